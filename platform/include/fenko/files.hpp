@@ -1,0 +1,85 @@
+// Files, descriptors and the kernel's attribute trees.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/error.hpp"
+
+namespace fenko {
+
+// An owned descriptor, closed when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// open(2) with O_CLOEXEC added, retried on EINTR; files are created 0666.
+Result<UniqueFd> open_file(const std::string& path, int flags, mode_t mode = 0666);
+
+// Loops that resume after short transfers and retry on EINTR.
+// read_full stops early only at the end of input; returns the bytes read.
+Result<std::size_t> read_full(int fd, void* buf, std::size_t len);
+Result<std::size_t> pread_full(int fd, void* buf, std::size_t len, std::uint64_t offset);
+Result<void> write_all(int fd, const void* buf, std::size_t len);
+Result<void> pwrite_all(int fd, const void* buf, std::size_t len, std::uint64_t offset);
+inline Result<void> write_all(int fd, std::string_view s) { return write_all(fd, s.data(), s.size()); }
+
+// The whole file as bytes, or as UTF-8 text (content that is not UTF-8 is
+// the plain error kInvalidUtf8).
+Result<std::string> read_file(const std::string& path);
+Result<std::string> read_text_file(const std::string& path);
+
+// The kernel attribute read: the file read whole as UTF-8 text and trimmed;
+// no value when it cannot be read (the caller supplies its default).
+std::optional<std::string> read_attribute(const std::string& path);
+
+// The sysfs name of a device path: its last component ("/dev//sda/" -> "sda");
+// no value for "", "/", "." or a last component "..". Links are not resolved;
+// bytes that are not UTF-8 become U+FFFD.
+std::optional<std::string> sysfs_name(std::string_view device_path);
+
+// The device sector count: /sys/block/{name}/size, and only when that cannot be
+// read, /sys/class/block/{name}/size; trimmed, strict unsigned 64-bit.
+std::optional<std::uint64_t> device_sector_count(std::string_view device_path);
+// Only /sys/class/block/{name}/size; a path with no sysfs name reads
+// "/sys/class/block//size".
+std::optional<std::uint64_t> class_block_sector_count(std::string_view device_path);
+// "/sys/block/{name}/{attribute}" read as a kernel attribute; a path with no
+// sysfs name gives "/sys/block//{attribute}".
+std::optional<std::string> block_attribute(std::string_view device_path, std::string_view attribute);
+
+// One line of the mount table: whitespace-separated fields, escapes untouched.
+struct MountEntry {
+  std::string source;
+  std::string target;
+  std::string fs_type;
+  std::string options;
+};
+// "/proc/mounts" (or another table of the same form). Lines with fewer than
+// four fields are skipped.
+Result<std::vector<MountEntry>> read_mount_table(const std::string& path = "/proc/mounts");
+
+}  // namespace fenko

@@ -1,0 +1,62 @@
+// Start-up, standard output and standard error, and leaving the program.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+
+#include "fenko/error.hpp"
+
+namespace fenko {
+
+// The common start-up, first thing in every main: closed descriptors 0-2 are
+// opened on /dev/null, SIGPIPE is ignored, standard output gets flushed at exit.
+void startup();
+
+// The fixed command name used in the runtime's own messages ("mkfs.minix").
+// The option parser sets it; programs without the parser call it themselves.
+void set_command_name(std::string_view name);
+std::string_view command_name();
+
+// What happens when a write to standard output fails.
+enum class StdoutPolicy {
+  // Default. EPIPE: the program ends at once, status 0, no message. Any other
+  // error: "{command}: write error: {error}\n" on standard error, status 1.
+  exit_quietly_on_epipe,
+  // Nothing ends the program: the output is dropped and the first error is
+  // kept for stdout_error().
+  keep_going,
+};
+void set_stdout_policy(StdoutPolicy policy);
+// The first failed write under StdoutPolicy::keep_going (code 0 when none).
+Error stdout_error();
+
+// Buffered, line-buffered standard output (also when it is not a terminal).
+void out_str(std::string_view text);
+template <typename... T>
+void out(fmt::format_string<T...> format, T&&... args) {
+  out_str(fmt::format(format, std::forward<T>(args)...));
+}
+// Writes out what is buffered; false when the write failed (under the policy
+// keep_going; the default policy ends the program instead).
+bool flush_stdout();
+
+// Unbuffered standard error, one write per call; failures are ignored.
+void err_str(std::string_view text);
+template <typename... T>
+void err(fmt::format_string<T...> format, T&&... args) {
+  err_str(fmt::format(format, std::forward<T>(args)...));
+}
+
+// Flushes standard output, then ends the process with the status.
+[[noreturn]] void exit(int status);
+
+// "{command}: {message}\n" on standard error, then exit(status).
+[[noreturn]] void fail(std::string_view command, std::string_view message, int status = 1);
+template <typename... T>
+[[noreturn]] void failf(std::string_view command, fmt::format_string<T...> format, T&&... args) {
+  fail(command, fmt::format(format, std::forward<T>(args)...));
+}
+
+}  // namespace fenko

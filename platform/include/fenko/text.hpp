@@ -1,0 +1,56 @@
+// UTF-8, Unicode white space, strict numbers and the line reader.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/error.hpp"
+
+namespace fenko {
+
+// Whether the bytes are valid UTF-8 (no surrogates, no overlong forms).
+bool is_utf8(std::string_view bytes);
+// Each invalid sequence becomes U+FFFD (maximal-subpart rule).
+std::string utf8_lossy(std::string_view bytes);
+// Decodes valid UTF-8 into code points (the input must be valid).
+std::u32string utf8_decode(std::string_view text);
+void utf8_append(std::string& out, char32_t code_point);
+
+// Unicode White_Space.
+bool is_white_space(char32_t c);
+// Trims White_Space at both ends of valid UTF-8 text.
+std::string_view trim(std::string_view text);
+// Splits valid UTF-8 text at runs of White_Space; no empty words.
+std::vector<std::string_view> split_white(std::string_view text);
+
+// Strict unsigned decimal: one or more ASCII digits after at most one "+",
+// no blanks, no other sign, value within range. Anything else: no value.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+std::optional<std::uint64_t> parse_u64(std::string_view text);
+// Strict signed decimal: optional "+" or "-", then one or more digits.
+std::optional<std::int32_t> parse_i32(std::string_view text);
+std::optional<std::int64_t> parse_i64(std::string_view text);
+
+// The text of the error a line reader gives for input that is not UTF-8.
+inline constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
+
+// Text input as UTF-8 lines: the newline and one carriage return before it are
+// removed, a last line without newline is still a line, invalid UTF-8 is a read
+// error (kInvalidUtf8). Reads through an 8192-byte buffer; does not own fd.
+class LineReader {
+ public:
+  explicit LineReader(int fd);
+  // A line, or no value at the end of input, or the read error.
+  Result<std::optional<std::string>> next();
+
+ private:
+  int fd_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace fenko
