@@ -62,14 +62,19 @@ std::optional<std::string> read_attribute(const std::string& path);
 std::optional<std::string> sysfs_name(std::string_view device_path);
 
 // The device sector count: /sys/block/{name}/size, and only when that cannot be
-// read, /sys/class/block/{name}/size; trimmed, strict unsigned 64-bit.
-std::optional<std::uint64_t> device_sector_count(std::string_view device_path);
+// read, /sys/class/block/{name}/size; trimmed, strict unsigned 64-bit. No value
+// for a path with no sysfs name.
+// `sys_root` stands for "/sys" (tests point it at a fixture tree).
+std::optional<std::uint64_t> device_sector_count(std::string_view device_path,
+                                                 std::string_view sys_root = "/sys");
 // Only /sys/class/block/{name}/size; a path with no sysfs name reads
 // "/sys/class/block//size".
-std::optional<std::uint64_t> class_block_sector_count(std::string_view device_path);
+std::optional<std::uint64_t> class_block_sector_count(std::string_view device_path,
+                                                      std::string_view sys_root = "/sys");
 // "/sys/block/{name}/{attribute}" read as a kernel attribute; a path with no
 // sysfs name gives "/sys/block//{attribute}".
-std::optional<std::string> block_attribute(std::string_view device_path, std::string_view attribute);
+std::optional<std::string> block_attribute(std::string_view device_path, std::string_view attribute,
+                                           std::string_view sys_root = "/sys");
 
 // One line of the mount table: whitespace-separated fields, escapes untouched.
 struct MountEntry {
@@ -78,8 +83,9 @@ struct MountEntry {
   std::string fs_type;
   std::string options;
 };
-// "/proc/mounts" (or another table of the same form). Lines with fewer than
-// four fields are skipped.
+// "/proc/mounts" (or another table of the same form), read line by line.
+// Lines with fewer than four fields and lines that are not UTF-8 are skipped;
+// a read error ends the table there. Only a failed open is an error.
 Result<std::vector<MountEntry>> read_mount_table(const std::string& path = "/proc/mounts");
 
 }  // namespace fenko

@@ -1,0 +1,195 @@
+#include "fenko/files.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fenko/text.hpp"
+
+namespace fenko {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<UniqueFd> open_file(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail_os();
+  return UniqueFd(fd);
+}
+
+Result<std::size_t> read_full(int fd, void* buf, std::size_t len) {
+  auto* p = static_cast<char*>(buf);
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::read(fd, p + done, len - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_os();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Result<std::size_t> pread_full(int fd, void* buf, std::size_t len, std::uint64_t offset) {
+  auto* p = static_cast<char*>(buf);
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::pread(fd, p + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_os();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Result<void> write_all(int fd, const void* buf, std::size_t len) {
+  auto* p = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::write(fd, p + done, len - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_os();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> pwrite_all(int fd, const void* buf, std::size_t len, std::uint64_t offset) {
+  auto* p = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::pwrite(fd, p + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_os();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<std::string> read_file(const std::string& path) {
+  auto fd = open_file(path, O_RDONLY);
+  if (!fd) return std::unexpected(fd.error());
+  // Kernel attribute files report a size that says nothing about their
+  // content, so read in chunks to the end rather than trusting fstat.
+  constexpr std::size_t kChunk = 8192;
+  std::string data;
+  for (;;) {
+    std::size_t old = data.size();
+    data.resize(old + kChunk);
+    auto n = read_full(fd->get(), data.data() + old, kChunk);
+    if (!n) return std::unexpected(n.error());
+    data.resize(old + *n);
+    if (*n < kChunk) break;
+  }
+  return data;
+}
+
+Result<std::string> read_text_file(const std::string& path) {
+  auto data = read_file(path);
+  if (data && !is_utf8(*data)) return fail_plain(std::string(kInvalidUtf8));
+  return data;
+}
+
+std::optional<std::string> read_attribute(const std::string& path) {
+  auto text = read_text_file(path);
+  if (!text) return std::nullopt;
+  return std::string(trim(*text));
+}
+
+std::optional<std::string> sysfs_name(std::string_view device_path) {
+  // The last component that is neither empty nor ".".
+  std::string_view last;
+  std::size_t i = 0;
+  while (i <= device_path.size()) {
+    std::size_t slash = device_path.find('/', i);
+    if (slash == std::string_view::npos) slash = device_path.size();
+    std::string_view part = device_path.substr(i, slash - i);
+    if (!part.empty() && part != ".") last = part;
+    i = slash + 1;
+  }
+  if (last.empty() || last == "..") return std::nullopt;
+  return utf8_lossy(last);
+}
+
+namespace {
+
+std::optional<std::uint64_t> parse_count(const std::string& text) { return parse_u64(trim(text)); }
+
+std::string sys_path(std::string_view sys_root, std::string_view dir, std::string_view name,
+                     std::string_view attribute) {
+  std::string path;
+  path.reserve(sys_root.size() + dir.size() + name.size() + attribute.size() + 2);
+  path.append(sys_root).append(dir).append(name).append("/").append(attribute);
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> device_sector_count(std::string_view device_path, std::string_view sys_root) {
+  auto name = sysfs_name(device_path);
+  if (!name) return std::nullopt;
+  // The second file is only for when the first cannot be read at all, not
+  // for when it holds something that is not a number.
+  auto text = read_text_file(sys_path(sys_root, "/block/", *name, "size"));
+  if (!text) text = read_text_file(sys_path(sys_root, "/class/block/", *name, "size"));
+  if (!text) return std::nullopt;
+  return parse_count(*text);
+}
+
+std::optional<std::uint64_t> class_block_sector_count(std::string_view device_path, std::string_view sys_root) {
+  std::string name = sysfs_name(device_path).value_or(std::string());
+  auto text = read_text_file(sys_path(sys_root, "/class/block/", name, "size"));
+  if (!text) return std::nullopt;
+  return parse_count(*text);
+}
+
+std::optional<std::string> block_attribute(std::string_view device_path, std::string_view attribute,
+                                           std::string_view sys_root) {
+  std::string name = sysfs_name(device_path).value_or(std::string());
+  return read_attribute(sys_path(sys_root, "/block/", name, attribute));
+}
+
+Result<std::vector<MountEntry>> read_mount_table(const std::string& path) {
+  auto fd = open_file(path, O_RDONLY);
+  if (!fd) return std::unexpected(fd.error());
+  std::vector<MountEntry> entries;
+  LineReader reader(fd->get());
+  for (;;) {
+    auto line = reader.next();
+    if (!line) {
+      // A line that is not UTF-8 is left out; any other read error ends
+      // the table as if the file ended there.
+      if (!line.error().is_os()) continue;
+      break;
+    }
+    if (!*line) break;
+    auto fields = split_white(**line);
+    if (fields.size() < 4) continue;
+    entries.push_back(MountEntry{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
+                                 std::string(fields[3])});
+  }
+  return entries;
+}
+
+}  // namespace fenko

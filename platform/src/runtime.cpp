@@ -1,0 +1,152 @@
+#include "fenko/runtime.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace fenko {
+namespace {
+
+// Everything here is constant-initialised: no constructor runs before main
+// and nothing is allocated until the program writes.
+constexpr std::size_t kOutCapacity = 8192;
+char g_out[kOutCapacity];
+std::size_t g_out_len = 0;
+bool g_exit_hook = false;
+bool g_in_exit_hook = false;
+StdoutPolicy g_policy = StdoutPolicy::exit_quietly_on_epipe;
+int g_stdout_errno = 0;
+
+constexpr std::size_t kNameCapacity = 128;
+char g_name[kNameCapacity];
+std::size_t g_name_len = 0;
+
+// write(2) until everything is out; the errno of the failure, or 0.
+int write_fully(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, data, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void flush_at_exit() {
+  g_in_exit_hook = true;
+  flush_stdout();
+}
+
+void ensure_exit_hook() {
+  if (!g_exit_hook) {
+    g_exit_hook = true;
+    std::atexit(flush_at_exit);
+  }
+}
+
+// A failed write to standard output under the current policy. Returns only
+// under StdoutPolicy::keep_going.
+void stdout_failed(int code) {
+  g_out_len = 0;
+  if (g_policy == StdoutPolicy::keep_going) {
+    if (g_stdout_errno == 0) g_stdout_errno = code;
+    return;
+  }
+  int status = 0;
+  if (code != EPIPE) {
+    err_str(fmt::format("{}: write error: {}\n", command_name(), os_error_text(code)));
+    status = 1;
+  }
+  // Already on the way out (atexit): calling exit again is not allowed.
+  if (g_in_exit_hook) ::_exit(status);
+  std::exit(status);
+}
+
+// Sends `len` bytes to descriptor 1; false when the write failed.
+bool emit(const char* data, std::size_t len) {
+  if (g_policy == StdoutPolicy::keep_going && g_stdout_errno != 0) return false;  // output dropped
+  int code = write_fully(STDOUT_FILENO, data, len);
+  if (code == 0) return true;
+  stdout_failed(code);
+  return false;
+}
+
+}  // namespace
+
+void startup() {
+  // 0, 1 and 2 in order: a closed one is the lowest free number, so open()
+  // lands on it. These stay inheritable on purpose.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened;
+    do {
+      opened = ::open("/dev/null", O_RDWR);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  // Anything that still goes through stdio is line-buffered too.
+  ::setvbuf(stdout, nullptr, _IOLBF, 0);
+  ensure_exit_hook();
+}
+
+void set_command_name(std::string_view name) {
+  g_name_len = name.size() < kNameCapacity ? name.size() : kNameCapacity;
+  ::memcpy(g_name, name.data(), g_name_len);
+}
+
+std::string_view command_name() {
+  if (g_name_len == 0) return program_invocation_short_name;
+  return {g_name, g_name_len};
+}
+
+void set_stdout_policy(StdoutPolicy policy) { g_policy = policy; }
+
+Error stdout_error() { return Error::os(g_stdout_errno); }
+
+void out_str(std::string_view text) {
+  if (text.empty()) return;
+  ensure_exit_hook();
+  if (g_out_len + text.size() > kOutCapacity && !flush_stdout()) return;
+  if (text.size() >= kOutCapacity) {
+    emit(text.data(), text.size());
+    return;
+  }
+  ::memcpy(g_out + g_out_len, text.data(), text.size());
+  g_out_len += text.size();
+  if (::memchr(text.data(), '\n', text.size()) != nullptr) flush_stdout();
+}
+
+bool flush_stdout() {
+  if (g_out_len > 0) {
+    std::size_t len = g_out_len;
+    g_out_len = 0;
+    if (!emit(g_out, len)) return false;
+  }
+  return g_policy != StdoutPolicy::keep_going || g_stdout_errno == 0;
+}
+
+void err_str(std::string_view text) { write_fully(STDERR_FILENO, text.data(), text.size()); }
+
+void exit(int status) {
+  flush_stdout();
+  std::exit(status);
+}
+
+void fail(std::string_view command, std::string_view message, int status) {
+  err_str(fmt::format("{}: {}\n", command, message));
+  exit(status);
+}
+
+}  // namespace fenko

@@ -1,0 +1,244 @@
+#include "fenko/text.hpp"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <limits>
+
+namespace fenko {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+struct Decoded {
+  char32_t code_point;  // kReplacement when not valid
+  std::size_t length;   // bytes used: the sequence, or the maximal subpart of an invalid one
+  bool valid;
+};
+
+// One UTF-8 sequence at the start of `s` (not empty). An invalid sequence
+// covers its maximal subpart: the longest start of a well-formed sequence,
+// or one byte when the first byte can start none.
+Decoded decode_one(std::string_view s) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char b0 = byte(0);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {kReplacement, 1, false};
+  }
+  for (std::size_t i = 1; i <= need; ++i) {
+    if (i >= s.size()) return {kReplacement, i, false};
+    unsigned char b = byte(i);
+    unsigned char min = i == 1 ? lo : 0x80, max = i == 1 ? hi : 0xBF;
+    if (b < min || b > max) return {kReplacement, i, false};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return {cp, need + 1, true};
+}
+
+template <class T>
+std::optional<T> parse_unsigned(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  T value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    T digit = static_cast<T>(c - '0');
+    if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
+    value = static_cast<T>(value * 10 + digit);
+  }
+  return value;
+}
+
+template <class T>
+std::optional<T> parse_signed(std::string_view text) {
+  using U = std::make_unsigned_t<T>;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  auto magnitude = parse_unsigned<U>(text);
+  if (!magnitude) return std::nullopt;
+  U limit = static_cast<U>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
+  if (*magnitude > limit) return std::nullopt;
+  if (negative) return static_cast<T>(U{0} - *magnitude);
+  return static_cast<T>(*magnitude);
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    Decoded d = decode_one(bytes.substr(i));
+    if (!d.valid) return false;
+    i += d.length;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    Decoded d = decode_one(bytes.substr(i));
+    if (d.valid)
+      out.append(bytes.substr(i, d.length));
+    else
+      utf8_append(out, kReplacement);
+    i += d.length;
+  }
+  return out;
+}
+
+std::u32string utf8_decode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    Decoded d = decode_one(text.substr(i));
+    out.push_back(d.code_point);
+    i += d.length;
+  }
+  return out;
+}
+
+void utf8_append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool is_white_space(char32_t c) {
+  switch (c) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+    case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim(std::string_view text) {
+  // Front: whole characters while they are white space.
+  while (!text.empty()) {
+    Decoded d = decode_one(text);
+    if (!d.valid || !is_white_space(d.code_point)) break;
+    text.remove_prefix(d.length);
+  }
+  // Back: the last character starts at the last byte that is not a
+  // continuation byte.
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
+    Decoded d = decode_one(text.substr(start));
+    if (!d.valid || start + d.length != text.size() || !is_white_space(d.code_point)) break;
+    text.remove_suffix(d.length);
+  }
+  return text;
+}
+
+std::vector<std::string_view> split_white(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0, word_start = 0;
+  bool in_word = false;
+  while (i < text.size()) {
+    Decoded d = decode_one(text.substr(i));
+    bool white = d.valid && is_white_space(d.code_point);
+    if (white && in_word) {
+      words.push_back(text.substr(word_start, i - word_start));
+      in_word = false;
+    } else if (!white && !in_word) {
+      word_start = i;
+      in_word = true;
+    }
+    i += d.length;
+  }
+  if (in_word) words.push_back(text.substr(word_start));
+  return words;
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) { return parse_unsigned<std::uint32_t>(text); }
+std::optional<std::uint64_t> parse_u64(std::string_view text) { return parse_unsigned<std::uint64_t>(text); }
+std::optional<std::int32_t> parse_i32(std::string_view text) { return parse_signed<std::int32_t>(text); }
+std::optional<std::int64_t> parse_i64(std::string_view text) { return parse_signed<std::int64_t>(text); }
+
+LineReader::LineReader(int fd) : fd_(fd) {}
+
+Result<std::optional<std::string>> LineReader::next() {
+  constexpr std::size_t kChunk = 8192;
+  std::size_t searched = start_;
+  for (;;) {
+    std::size_t nl = buffer_.find('\n', searched);
+    if (nl != std::string::npos || eof_) {
+      std::string line;
+      if (nl != std::string::npos) {
+        std::size_t end = nl;
+        if (end > start_ && buffer_[end - 1] == '\r') --end;
+        line.assign(buffer_, start_, end - start_);
+        start_ = nl + 1;
+      } else {
+        if (start_ >= buffer_.size()) return std::optional<std::string>();
+        line.assign(buffer_, start_);
+        start_ = buffer_.size();
+      }
+      if (!is_utf8(line)) return fail_plain(std::string(kInvalidUtf8));
+      return std::optional<std::string>(std::move(line));
+    }
+    // Keep only the unread part, then read the next chunk behind it.
+    buffer_.erase(0, start_);
+    searched = buffer_.size();
+    start_ = 0;
+    std::size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_.data() + old, kChunk);
+    } while (n < 0 && errno == EINTR);
+    int code = errno;
+    buffer_.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0) return fail_os(code);
+    if (n == 0) eof_ = true;
+  }
+}
+
+}  // namespace fenko
