@@ -1,0 +1,121 @@
+// losetup: list the loop devices and the files they are bound to, find a free
+// one, or report one device's backing file. Everything comes from
+// /sys/class/block; no device is opened and nothing is changed.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
+
+namespace {
+constexpr std::string_view kCommand = "losetup";
+constexpr std::string_view kClassBlock = "/sys/class/block";
+
+struct Args {
+  bool list = false;
+  bool find = false;
+  bool detach = false;
+  bool all = false;
+  std::optional<std::string> device;
+};
+
+// The entry names of a directory; empty when it cannot be opened.
+std::vector<std::string> directory_entries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) names.push_back(fenko::utf8_lossy(entry->d_name));
+  ::closedir(dir);
+  return names;
+}
+
+// "/dev/loopN" for every loopN entry (N a decimal number of 32 bits), in
+// bytewise order: "/dev/loop10" comes before "/dev/loop2".
+std::vector<std::string> list_loop_devices() {
+  std::vector<std::string> devices;
+  for (const std::string& name : directory_entries(std::string(kClassBlock))) {
+    std::string_view view = name;
+    if (!view.starts_with("loop") || !fenko::parse_u32(view.substr(4))) continue;
+    devices.push_back("/dev/" + name);
+  }
+  std::ranges::stable_sort(devices);
+  return devices;
+}
+
+std::string backing_file_path(const std::string& name) {
+  return std::string(kClassBlock) + "/" + name + "/loop/backing_file";
+}
+
+std::optional<std::string> get_backing_file(std::string_view device) {
+  auto name = fenko::sysfs_name(device);
+  if (!name) return std::nullopt;
+  auto backing = fenko::read_attribute(backing_file_path(*name));
+  if (!backing || backing->empty()) return std::nullopt;
+  return backing;
+}
+
+// A device counts as bound when its backing-file attribute exists at all.
+bool is_bound(const std::string& device) {
+  auto name = fenko::sysfs_name(device);
+  if (!name) return false;
+  struct stat st{};
+  return ::stat(backing_file_path(*name).c_str(), &st) == 0;
+}
+
+void print_listing(const std::vector<std::string>& devices) {
+  fenko::out("{:<12} {:<8} {:<8} {}\n", "NAME", "SIZELIMIT", "OFFSET", "BACK-FILE");
+  for (const std::string& device : devices)
+    fenko::out("{:<12} {:<8} {:<8} {}\n", device, 0, 0, get_backing_file(device).value_or(""));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Set up and control loop devices")
+      .flag(args.list, {.id = "list", .short_name = 'l', .help = "List all loop devices"})
+      .flag(args.find, {.id = "find", .short_name = 'f', .help = "Find and print first unused loop device"})
+      .flag(args.detach, {.id = "detach", .short_name = 'd', .help = "Detach the loop device"})
+      .flag(args.all, {.id = "all", .short_name = 'a', .help = "List all associated loop devices"})
+      .operand(args.device, {.id = "device", .help = "Loop device or backing file"})
+      .parse(argc, argv);
+
+  if (args.find) {
+    for (const std::string& device : list_loop_devices()) {
+      if (is_bound(device)) continue;
+      fenko::out("{}\n", device);
+      return 0;
+    }
+    fenko::fail(kCommand, "cannot find an unused loop device");
+  }
+
+  if (args.detach) {
+    if (!args.device) fenko::fail(kCommand, "no device specified for detach");
+    fenko::out("{}: detaching {}\n", kCommand, *args.device);
+    return 0;
+  }
+
+  if (args.list || args.all) {
+    const auto devices = list_loop_devices();
+    if (!devices.empty()) print_listing(devices);
+    return 0;
+  }
+
+  if (args.device) {
+    auto backing = get_backing_file(*args.device);
+    if (!backing) fenko::failf(kCommand, "{}: not a loop device or no backing file", *args.device);
+    fenko::out("{}: []: (0) {}\n", *args.device, *backing);
+    return 0;
+  }
+
+  print_listing(list_loop_devices());
+  return 0;
+}

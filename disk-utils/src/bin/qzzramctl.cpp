@@ -1,0 +1,211 @@
+// zramctl: list the zram devices, find a free one and size it, set a device's
+// disk size, compression algorithm and stream count, or reset it, all through
+// the kernel's attribute files under /sys/block.
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/error.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
+
+namespace {
+constexpr std::string_view kCommand = "zramctl";
+constexpr unsigned kMaxFindIndex = 255;
+
+struct Args {
+  bool find = false;
+  bool list = false;  // accepted; the listing is the default action anyway
+  bool reset = false;
+  std::optional<std::string> size;
+  std::optional<std::string> algorithm;
+  std::optional<std::uint32_t> streams;
+  std::optional<std::string> device;
+};
+
+// "256M", " 1g ", "4096": a decimal number with an optional K, M, G or T
+// (any case) right after it; no value for anything else or on overflow.
+std::optional<std::uint64_t> parse_size(std::string_view text) {
+  std::string_view number = fenko::trim(text);
+  std::uint64_t multiplier = 1;
+  if (!number.empty()) {
+    const char last = number.back();
+    const bool is_letter = (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z');
+    if (is_letter) {
+      switch (last) {
+        case 'K': case 'k': multiplier = std::uint64_t{1} << 10; break;
+        case 'M': case 'm': multiplier = std::uint64_t{1} << 20; break;
+        case 'G': case 'g': multiplier = std::uint64_t{1} << 30; break;
+        case 'T': case 't': multiplier = std::uint64_t{1} << 40; break;
+        default: return std::nullopt;
+      }
+      number.remove_suffix(1);
+    }
+  }
+  auto value = fenko::parse_u64(number);
+  if (!value) return std::nullopt;
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(*value, multiplier, &bytes)) return std::nullopt;
+  return bytes;
+}
+
+std::string attribute_path(std::string_view name, std::string_view attribute) {
+  return "/sys/block/" + std::string(name) + "/" + std::string(attribute);
+}
+
+// Writes the value as the whole content of an existing attribute file. The
+// file is never created or truncated: a missing attribute is an error, not a
+// new file under /sys.
+fenko::Result<void> write_attribute(const std::string& path, std::string_view value) {
+  auto fd = fenko::open_file(path, O_WRONLY);
+  if (!fd) return std::unexpected(fd.error());
+  return fenko::write_all(fd->get(), value);
+}
+
+// The device's name, or empty text when the path has none.
+std::string name_or_empty(std::string_view device) { return fenko::sysfs_name(device).value_or(""); }
+
+fenko::Result<void> set_disksize(std::string_view device, std::uint64_t bytes) {
+  auto name = fenko::sysfs_name(device);
+  if (!name) return fenko::fail_plain("bad device name");
+  return write_attribute(attribute_path(*name, "disksize"), std::to_string(bytes));
+}
+
+std::string format_disksize(std::uint64_t bytes) {
+  if (bytes >= (std::uint64_t{1} << 30)) return std::to_string(bytes >> 30) + "G";
+  if (bytes >= (std::uint64_t{1} << 20)) return std::to_string(bytes >> 20) + "M";
+  if (bytes >= (std::uint64_t{1} << 10)) return std::to_string(bytes >> 10) + "K";
+  return std::to_string(bytes) + "B";
+}
+
+// The entry names of a directory; empty when it cannot be opened.
+std::vector<std::string> directory_entries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) names.push_back(fenko::utf8_lossy(entry->d_name));
+  ::closedir(dir);
+  return names;
+}
+
+// "/dev/zram..." for every zram entry of /sys/class/block, in bytewise order.
+std::vector<std::string> list_zram_devices() {
+  std::vector<std::string> devices;
+  for (const std::string& name : directory_entries("/sys/class/block"))
+    if (name.starts_with("zram")) devices.push_back("/dev/" + name);
+  std::ranges::stable_sort(devices);
+  return devices;
+}
+
+std::string disksize_text(std::string_view name) {
+  auto content = fenko::read_attribute(attribute_path(name, "disksize"));
+  if (!content) return "0";
+  auto bytes = fenko::parse_u64(*content);
+  if (!bytes) return "0";
+  return format_disksize(*bytes);
+}
+
+// The selected algorithm is the one in brackets: "lzo [lzo-rle] zstd".
+std::string algorithm_text(std::string_view name) {
+  auto content = fenko::read_attribute(attribute_path(name, "comp_algorithm"));
+  if (!content) return "lzo";
+  for (std::string_view word : fenko::split_white(*content)) {
+    if (!word.starts_with('[') || !word.ends_with(']')) continue;
+    const auto first = word.find_first_not_of("[]");
+    if (first == std::string_view::npos) return "";
+    return std::string(word.substr(first, word.find_last_not_of("[]") - first + 1));
+  }
+  return *content;
+}
+
+void print_listing() {
+  const auto devices = list_zram_devices();
+  if (devices.empty()) return;
+  fenko::out("{:<12} {:>12} {:<16}\n", "NAME", "DISKSIZE", "ALGORITHM");
+  for (const std::string& device : devices) {
+    const std::string name = name_or_empty(device);
+    fenko::out("{:<12} {:>12} {:<16}\n", device, disksize_text(name), algorithm_text(name));
+  }
+}
+
+// The first of zram0 to zram255 whose disk size is "0".
+std::optional<std::string> find_free_device() {
+  for (unsigned n = 0; n <= kMaxFindIndex; ++n) {
+    auto content = fenko::read_attribute(attribute_path("zram" + std::to_string(n), "disksize"));
+    if (content && *content == "0") return "/dev/zram" + std::to_string(n);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Set up and control zram devices")
+      .flag(args.find, {.id = "find", .short_name = 'f', .help = "Find and set up a free zram device"})
+      .flag(args.list, {.id = "list", .short_name = 'l', .help = "List all zram devices"})
+      .flag(args.reset, {.id = "reset", .short_name = 'r', .help = "Reset the device (detach)"})
+      .value(args.size, {.id = "size", .short_name = 's', .help = "Size to set (e.g. \"256M\", \"1G\")"})
+      .value(args.algorithm, {.id = "algorithm", .short_name = 'a', .help = "Compression algorithm"})
+      .value(args.streams, {.id = "streams", .short_name = 't', .help = "Number of streams"})
+      .operand(args.device, {.id = "device", .help = "zram device"})
+      .parse(argc, argv);
+
+  if (args.find) {
+    auto device = find_free_device();
+    if (!device) fenko::fail(kCommand, "no free zram device found");
+    if (args.size) {
+      auto bytes = parse_size(*args.size);
+      if (!bytes) fenko::failf(kCommand, "invalid size: {}", *args.size);
+      if (auto done = set_disksize(*device, *bytes); !done)
+        fenko::failf(kCommand, "{}: {}", *device, done.error().text());
+    }
+    fenko::out("{}\n", *device);
+    return 0;
+  }
+
+  if (args.device && args.reset) {
+    const std::string name = name_or_empty(*args.device);
+    if (auto done = write_attribute(attribute_path(name, "reset"), "1"); !done)
+      fenko::failf(kCommand, "{}: reset: {}", *args.device, done.error().text());
+    return 0;
+  }
+
+  if (args.device) {
+    const std::string& device = *args.device;
+    const std::string name = name_or_empty(device);
+    // The size is checked before anything is written. The kernel takes a new
+    // algorithm only while the device has no disk size, so the algorithm goes
+    // first, then the disk size, then the stream count.
+    std::optional<std::uint64_t> bytes;
+    if (args.size) {
+      bytes = parse_size(*args.size);
+      if (!bytes) fenko::failf(kCommand, "invalid size: {}", *args.size);
+    }
+    if (args.algorithm) {
+      if (auto done = write_attribute(attribute_path(name, "comp_algorithm"), *args.algorithm); !done)
+        fenko::failf(kCommand, "{}: algorithm: {}", device, done.error().text());
+    }
+    if (bytes) {
+      if (auto done = set_disksize(device, *bytes); !done)
+        fenko::failf(kCommand, "{}: {}", device, done.error().text());
+    }
+    if (args.streams) {
+      if (auto done = write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams));
+          !done)
+        fenko::failf(kCommand, "{}: streams: {}", device, done.error().text());
+    }
+    return 0;
+  }
+
+  print_listing();
+  return 0;
+}
