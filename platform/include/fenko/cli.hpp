@@ -80,7 +80,7 @@ class Parser {
 
   template <class T>
   Parser& value(std::optional<T>& out, Opt o) {
-    return add_option(std::move(o), false, [&out](std::string_view v) -> std::optional<std::string> {
+    return add_option(std::move(o), Binding::optional, [&out](std::string_view v) -> std::optional<std::string> {
       T parsed{};
       if (auto e = parse_value(v, parsed)) return e;
       out = std::move(parsed);
@@ -90,12 +90,12 @@ class Parser {
   // Needs o.default_text or o.required.
   template <class T>
   Parser& value(T& out, Opt o) {
-    return add_option(std::move(o), false, [&out](std::string_view v) { return parse_value(v, out); });
+    return add_option(std::move(o), Binding::plain, [&out](std::string_view v) { return parse_value(v, out); });
   }
   // A repeatable option; each occurrence appends one value.
   template <class T>
   Parser& values(std::vector<T>& out, Opt o) {
-    return add_option(std::move(o), true, [&out](std::string_view v) -> std::optional<std::string> {
+    return add_option(std::move(o), Binding::list, [&out](std::string_view v) -> std::optional<std::string> {
       T parsed{};
       if (auto e = parse_value(v, parsed)) return e;
       out.push_back(std::move(parsed));
@@ -105,41 +105,45 @@ class Parser {
 
   template <class T>
   Parser& operand(std::optional<T>& out, Operand p) {
-    return add_operand(std::move(p), false, [&out](std::string_view v) -> std::optional<std::string> {
-      T parsed{};
-      if (auto e = parse_value(v, parsed)) return e;
-      out = std::move(parsed);
-      return std::nullopt;
-    });
+    return add_operand(std::move(p), Binding::optional, {},
+                       [&out](std::string_view v) -> std::optional<std::string> {
+                         T parsed{};
+                         if (auto e = parse_value(v, parsed)) return e;
+                         out = std::move(parsed);
+                         return std::nullopt;
+                       });
   }
   // p.required must be true.
   template <class T>
   Parser& operand(T& out, Operand p) {
-    return add_operand(std::move(p), false, [&out](std::string_view v) { return parse_value(v, out); });
+    return add_operand(std::move(p), Binding::plain, {},
+                       [&out](std::string_view v) { return parse_value(v, out); });
   }
   template <class T>
   Parser& operands(std::vector<T>& out, Operand p) {
-    return add_operand(std::move(p), true, [&out](std::string_view v) -> std::optional<std::string> {
-      T parsed{};
-      if (auto e = parse_value(v, parsed)) return e;
-      out.push_back(std::move(parsed));
-      return std::nullopt;
-    });
+    return add_operand(std::move(p), Binding::list, {},
+                       [&out](std::string_view v) -> std::optional<std::string> {
+                         T parsed{};
+                         if (auto e = parse_value(v, parsed)) return e;
+                         out.push_back(std::move(parsed));
+                         return std::nullopt;
+                       });
   }
   // An operand with a fixed set of words, matched byte for byte.
   template <class E>
   Parser& choice(E& out, Operand p, std::vector<std::pair<std::string_view, E>> words) {
     std::vector<std::string_view> names;
     for (auto& w : words) names.push_back(w.first);
-    return add_choice(std::move(p), std::move(names),
-                      [&out, words = std::move(words)](std::string_view v) -> std::optional<std::string> {
-                        for (auto& w : words)
-                          if (w.first == v) {
-                            out = w.second;
-                            return std::nullopt;
-                          }
-                        return std::string("invalid value");
-                      });
+    const Binding binding = p.required ? Binding::plain : Binding::optional;
+    return add_operand(std::move(p), binding, std::move(names),
+                       [&out, words = std::move(words)](std::string_view v) -> std::optional<std::string> {
+                         for (auto& w : words)
+                           if (w.first == v) {
+                             out = w.second;
+                             return std::nullopt;
+                           }
+                         return std::string("invalid value");
+                       });
   }
 
   // Pure: parses without printing or exiting.
@@ -152,30 +156,41 @@ class Parser {
   std::string help_text(std::string_view bin) const;
 
   struct Entry;
+  struct Failure;
 
  private:
-  Parser& add_option(Opt o, bool repeatable, Store store);
-  Parser& add_operand(Operand p, bool list, Store store);
-  Parser& add_choice(Operand p, std::vector<std::string_view> words, Store store);
+  // How a value is bound: to a plain field (a value is always there), to an
+  // optional field, or appended to a vector.
+  enum class Binding { plain, optional, list };
+
+  Parser& add_option(Opt o, Binding binding, Store store);
+  Parser& add_operand(Operand p, Binding binding, std::vector<std::string_view> words, Store store);
+  Outcome run(int argc, const char* const* argv, bool decide_colour);
+  std::optional<Failure> take(Entry& e, std::string_view value);
 
   std::string_view command_;
   std::string_view about_;
   bool h_is_help_;
   std::vector<Entry> options_;
   std::vector<Entry> operands_;
+  std::string usage_line(std::string_view bin, bool colour) const;
   std::string render_help(std::string_view bin, bool colour) const;
-  std::string render_error(std::string_view bin, std::string_view message, bool colour) const;
+  std::string render_error(std::string_view bin, const Failure& failure, bool colour) const;
 };
 
 struct Parser::Entry {
-  bool is_option = true;
   bool is_flag = false;
   bool repeatable = false;  // option: may repeat; operand: a list
-  Opt opt;
-  Operand operand;
+  bool required = false;
+  bool negative_value = false;
+  bool trailing = false;
+  char short_name = 0;
+  std::string long_name;    // empty: none
+  std::string value_name;
+  std::string_view help;
+  std::optional<std::string_view> default_text;
   std::vector<std::string_view> words;  // choice operands
   Store store;
-  bool* flag_out = nullptr;
   int seen = 0;
 };
 
