@@ -1,0 +1,97 @@
+// eject: ejects the medium of a removable-media drive, or closes its tray.
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fenko/cli.hpp"
+#include "fenko/error.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
+
+namespace {
+constexpr std::string_view kCommand = "eject";
+constexpr std::string_view kFallbackDrive = "/dev/cdrom";
+
+static_assert(CDROMEJECT == 0x5309);
+static_assert(CDROMCLOSETRAY == 0x5319);
+
+struct Args {
+  bool default_drive = false;
+  bool toggle = false;
+  bool close = false;
+  bool verbose = false;
+  std::optional<std::string> device;
+};
+
+// The first drive of the kernel's CD-ROM information table: the first word
+// after the colon of the first "drive name:" line, as "/dev/{word}";
+// "/dev/cdrom" when the table or the word is missing.
+std::string default_drive_path() {
+  auto text = fenko::read_text_file("/proc/sys/dev/cdrom/info");
+  if (!text) return std::string(kFallbackDrive);
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.starts_with("drive name:")) continue;
+    std::string_view drives = line.substr(line.find(':') + 1);
+    drives = drives.substr(0, drives.find(':'));
+    auto words = fenko::split_white(drives);
+    if (words.empty()) return std::string(kFallbackDrive);
+    return "/dev/" + std::string(words.front());
+  }
+  return std::string(kFallbackDrive);
+}
+
+// The file status of the path, following symbolic links.
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Eject removable media")
+      .flag(args.default_drive, {.id = "default_drive",
+                                 .short_name = 'd',
+                                 .long_name = "default",
+                                 .help = "Eject CD/DVD using the default drive"})
+      .flag(args.toggle, {.id = "toggle",
+                          .short_name = 'T',
+                          .long_name = "traytoggle",
+                          .help = "Toggle tray (close if open, open if closed)"})
+      .flag(args.close, {.id = "close", .short_name = 't', .long_name = "trayclose", .help = "Close the tray"})
+      .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
+      .operand(args.device, {.id = "device", .help = "Device or mount point"})
+      .parse(argc, argv);
+
+  const std::string device = args.device ? *args.device : default_drive_path();
+  if (args.verbose) fenko::out("{}: device is {}\n", kCommand, device);
+  if (!path_exists(device)) fenko::failf(kCommand, "device '{}' does not exist", device);
+
+  const unsigned long request = args.close ? CDROMCLOSETRAY : CDROMEJECT;
+  const std::string_view action = args.close ? "close tray" : "eject";
+
+  {
+    auto fd = fenko::open_file(device, O_RDONLY | O_NONBLOCK);
+    if (!fd) fenko::failf(kCommand, "{}: {}: {}", action, device, fd.error().text());
+    if (::ioctl(fd->get(), request, 0) != 0) {
+      const int error = errno;
+      *fd = fenko::UniqueFd();  // the descriptor is closed before the message
+      fenko::failf(kCommand, "{}: {}: {}", action, device, fenko::os_error_text(error));
+    }
+  }
+  if (args.verbose) fenko::out("{}: {}: {}\n", kCommand, action, device);
+  return 0;
+}
