@@ -1,0 +1,151 @@
+// mkfs.bfs: builds an empty bfs filesystem on a device or in an image file:
+// the superblock, the root directory's inode and its two entries, then zeros
+// up to the chosen size, streamed from one fixed buffer.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+
+namespace {
+
+constexpr std::string_view kCommand = "mkfs.bfs";
+
+constexpr std::uint64_t kBlockSize = 512;
+constexpr std::uint64_t kMinBlocks = 3;
+// The superblock holds the offset of the image's last byte in 32 bits.
+constexpr std::uint64_t kMaxBlocks = 8388608;
+constexpr std::uint64_t kDefaultBlocks = 2048;
+constexpr std::uint32_t kMagic = 0x1BADFACE;
+constexpr std::uint32_t kRootInode = 2;
+constexpr std::uint32_t kRootBlock = 2;
+constexpr std::size_t kHeadSize = 1056;  // superblock, inode block, two entries
+constexpr std::size_t kZeroBufferSize = 64 * 1024;
+
+struct Args {
+  std::optional<std::string> name;
+  bool verbose = false;
+  std::string device;
+  std::optional<std::uint64_t> blocks;
+};
+
+// BLOCKS when given, else the size of DEVICE in 512-byte blocks; a size of 0
+// (a block device) or a failed stat gives the default.
+std::uint64_t block_count(const Args& args) {
+  if (args.blocks) return *args.blocks;
+  struct stat st {};
+  if (::stat(args.device.c_str(), &st) != 0 || st.st_size <= 0) return kDefaultBlocks;
+  return static_cast<std::uint64_t>(st.st_size) / kBlockSize;
+}
+
+void put16(std::array<std::uint8_t, kHeadSize>& head, std::size_t at, std::uint32_t value) {
+  head[at] = static_cast<std::uint8_t>(value);
+  head[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(std::array<std::uint8_t, kHeadSize>& head, std::size_t at, std::uint32_t value) {
+  put16(head, at, value & 0xFFFF);
+  put16(head, at + 2, value >> 16);
+}
+
+// Seconds since 1970, low 32 bits; 0 when the clock reads earlier.
+std::uint32_t now_seconds() {
+  std::time_t t = std::time(nullptr);
+  if (t < 0) return 0;
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) & 0xFFFFFFFF);
+}
+
+// The first 1056 bytes of the image; everything after them is zero.
+std::array<std::uint8_t, kHeadSize> build_head(std::uint64_t blocks, std::string_view volume, std::uint32_t time) {
+  std::array<std::uint8_t, kHeadSize> head{};
+
+  put32(head, 0, kMagic);
+  put32(head, 4, kRootBlock * kBlockSize);  // the data area starts with the root directory
+  put32(head, 8, static_cast<std::uint32_t>(blocks * kBlockSize - 1));
+  std::copy_n("bfs", 3, head.begin() + 28);
+  std::copy_n(volume.begin(), std::min<std::size_t>(volume.size(), 6), head.begin() + 34);
+
+  const std::size_t inode = 512;
+  put16(head, inode + 0, kRootInode);
+  put32(head, inode + 4, kRootBlock);
+  put32(head, inode + 8, kRootBlock);
+  put32(head, inode + 12, kHeadSize - 1);  // last byte of the directory's two entries
+  put32(head, inode + 16, 2);              // directory
+  put32(head, inode + 20, 0x41ED);         // directory, 0755
+  put32(head, inode + 32, 2);              // links
+  put32(head, inode + 36, time);
+  put32(head, inode + 40, time);
+  put32(head, inode + 44, time);
+
+  const std::size_t dir = kRootBlock * kBlockSize;
+  put16(head, dir, kRootInode);
+  head[dir + 2] = '.';
+  put16(head, dir + 16, kRootInode);
+  head[dir + 18] = '.';
+  head[dir + 19] = '.';
+  return head;
+}
+
+// The head, then zeros up to `size` bytes.
+fenko::Result<void> write_image(int fd, const std::array<std::uint8_t, kHeadSize>& head, std::uint64_t size) {
+  if (auto r = fenko::write_all(fd, head.data(), head.size()); !r) return r;
+  const std::vector<std::uint8_t> zeros(kZeroBufferSize, 0);
+  for (std::uint64_t left = size - head.size(); left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    if (auto r = fenko::write_all(fd, zeros.data(), n); !r) return r;
+    left -= n;
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Make an SCO bfs filesystem")
+      .value(args.name, {.id = "name", .short_name = 'N', .help = "Volume name (up to 6 chars)"})
+      .flag(args.verbose, {.id = "verbose", .short_name = 'V', .help = "Verbose output"})
+      .operand(args.device, {.id = "device", .help = "Device or file to format", .required = true})
+      .operand(args.blocks,
+               {.id = "blocks", .help = "Number of 512-byte blocks (default: auto-detect from file size)"})
+      .parse(argc, argv);
+
+  const std::string name = args.name.value_or("");
+  const std::string& device = args.device;
+  const std::uint64_t blocks = block_count(args);
+
+  if (blocks < kMinBlocks)
+    fenko::failf(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
+  // The end offset would not fit its 32-bit field.
+  if (blocks > kMaxBlocks) fenko::failf(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
+  const std::uint64_t bytes = blocks * kBlockSize;
+
+  if (args.verbose) {
+    fenko::err("{}: creating BFS filesystem on {} ({} blocks, {} bytes)\n", kCommand, device, blocks, bytes);
+    if (!name.empty()) fenko::err("{}: volume name: {}\n", kCommand, name);
+  }
+
+  const auto head = build_head(blocks, name, now_seconds());
+  auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
+  if (auto written = write_image(fd->get(), head, bytes); !written)
+    fenko::failf(kCommand, "{}: {}", device, written.error().text());
+
+  if (args.verbose) {
+    fenko::err("{}: {} blocks, {} bytes\n", kCommand, blocks, bytes);
+    fenko::err("{}: superblock magic={:#010x}, data area blocks {}-{}\n", kCommand, kMagic, kRootBlock, blocks - 1);
+  }
+  fenko::out("{}: {} has been successfully formatted ({} blocks)\n", kCommand, device, blocks);
+  return 0;
+}

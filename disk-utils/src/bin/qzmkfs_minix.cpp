@@ -1,0 +1,184 @@
+// mkfs.minix: builds an empty minix filesystem on a device or in an image
+// file: boot block, superblock, the two bitmaps, an inode table holding only
+// the root directory's inode, and the root directory's block.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+
+namespace {
+
+constexpr std::string_view kCommand = "mkfs.minix";
+
+constexpr std::uint64_t kBlockSize = 1024;
+constexpr std::uint64_t kMinBlocks = 10;
+// The zone count is a 16-bit field, so an image is at most 64 MiB.
+constexpr std::uint64_t kMaxBlocks = 65535;
+constexpr std::uint64_t kDefaultBlocks = 2048;
+constexpr std::uint32_t kMaxInodes = 65535;
+constexpr std::uint32_t kBitsPerBlock = 8192;
+constexpr std::uint32_t kInodesPerBlock = 32;  // 32-byte inodes
+
+struct Args {
+  bool v1 = false;
+  bool v2 = false;
+  bool v3 = false;
+  std::optional<std::uint32_t> inodes;
+  std::optional<std::uint32_t> namelength;
+  std::string device;
+  std::optional<std::uint64_t> blocks;
+};
+
+// Everything that decides the bytes of the image.
+struct Layout {
+  int version = 1;
+  bool long_names = false;
+  std::uint64_t blocks = 0;       // B
+  std::uint32_t inodes = 0;       // N
+  std::uint32_t imap_blocks = 0;  // Imap
+  std::uint32_t zmap_blocks = 0;  // Zmap
+  std::uint32_t table_blocks = 0; // T
+  std::uint64_t first_zone = 0;   // F
+  std::uint16_t magic = 0;
+};
+
+std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) { return static_cast<std::uint32_t>((n + d - 1) / d); }
+
+// BLOCKS when given, else the size of DEVICE in 1024-byte blocks; a size of 0
+// (a block device) or a failed stat gives the default.
+std::uint64_t block_count(const Args& args) {
+  if (args.blocks) return *args.blocks;
+  struct stat st {};
+  if (::stat(args.device.c_str(), &st) != 0 || st.st_size <= 0) return kDefaultBlocks;
+  return static_cast<std::uint64_t>(st.st_size) / kBlockSize;
+}
+
+std::uint32_t inode_count(const Args& args, std::uint64_t blocks) {
+  if (args.inodes) return std::min(*args.inodes, kMaxInodes);
+  std::uint64_t n = std::min<std::uint64_t>(blocks / 3, kMaxInodes);
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(n, 8));
+}
+
+std::uint16_t minix_magic(int version, bool long_names) {
+  if (version == 3) return 0x4D5A;
+  if (version == 2) return 0x2468;
+  return long_names ? 0x138F : 0x137F;
+}
+
+void put16(std::vector<std::uint8_t>& image, std::uint64_t at, std::uint32_t value) {
+  image[at] = static_cast<std::uint8_t>(value);
+  image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(std::vector<std::uint8_t>& image, std::uint64_t at, std::uint32_t value) {
+  put16(image, at, value & 0xFFFF);
+  put16(image, at + 2, value >> 16);
+}
+
+// Seconds since 1970, low 32 bits; 0 when the clock reads earlier.
+std::uint32_t now_seconds() {
+  std::time_t t = std::time(nullptr);
+  if (t < 0) return 0;
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) & 0xFFFFFFFF);
+}
+
+std::vector<std::uint8_t> build_image(const Layout& l, std::uint32_t time) {
+  std::vector<std::uint8_t> image(l.blocks * kBlockSize, 0);
+
+  const std::uint64_t super = kBlockSize;
+  put16(image, super + 0, l.inodes);
+  put16(image, super + 2, static_cast<std::uint32_t>(l.blocks));
+  put16(image, super + 4, l.imap_blocks);
+  put16(image, super + 6, l.zmap_blocks);
+  put16(image, super + 8, static_cast<std::uint32_t>(l.first_zone));
+  put16(image, super + 10, 0);  // one block per zone
+  put32(image, super + 12, 0x7FFFFFFF);
+  put16(image, super + 16, l.magic);
+  put16(image, super + 18, 0);
+
+  // Bit 0 of each bitmap is reserved; bit 1 is the root inode, and the first
+  // data zone.
+  const std::uint64_t imap = 2 * kBlockSize;
+  const std::uint64_t zmap = (2 + l.imap_blocks) * kBlockSize;
+  image[imap] = 0x03;
+  image[zmap] = 0x03;
+
+  const std::uint32_t entry_size = l.long_names ? 32 : 16;
+  const std::uint64_t inode = (2 + std::uint64_t{l.imap_blocks} + l.zmap_blocks) * kBlockSize;
+  put16(image, inode + 0, 0x41ED);  // directory, 0755
+  put16(image, inode + 2, 0);
+  put32(image, inode + 4, 2 * entry_size);
+  put32(image, inode + 8, time);
+  image[inode + 12] = 0;  // group
+  image[inode + 13] = 2;  // links
+  put16(image, inode + 14, static_cast<std::uint32_t>(l.first_zone));
+
+  const std::uint64_t dir = l.first_zone * kBlockSize;
+  put16(image, dir, 1);
+  image[dir + 2] = '.';
+  put16(image, dir + entry_size, 1);
+  image[dir + entry_size + 2] = '.';
+  image[dir + entry_size + 3] = '.';
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Make a Minix filesystem")
+      .flag(args.v1, {.id = "v1", .short_name = '1', .long_name = fenko::cli::kNone, .help = "Version 1 (default)"})
+      .flag(args.v2, {.id = "v2", .short_name = '2', .long_name = fenko::cli::kNone, .help = "Version 2"})
+      .flag(args.v3, {.id = "v3", .short_name = '3', .long_name = fenko::cli::kNone, .help = "Version 3"})
+      .value(args.inodes, {.id = "inodes", .short_name = 'i', .help = "Number of inodes"})
+      .value(args.namelength, {.id = "namelength", .short_name = 'n', .help = "Name length (14 or 30)"})
+      .operand(args.device, {.id = "device", .help = "Device or image file to format", .required = true})
+      .operand(args.blocks, {.id = "blocks", .help = "Number of 1024-byte blocks"})
+      .parse(argc, argv);
+
+  Layout layout;
+  layout.version = args.v3 ? 3 : args.v2 ? 2 : 1;
+  layout.long_names = args.namelength == 30u;
+  layout.blocks = block_count(args);
+  const std::string& device = args.device;
+
+  if (layout.blocks < kMinBlocks)
+    fenko::failf(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
+  // Counts that do not fit the 16-bit fields, or a root directory that would
+  // lie outside the image, are refused before anything is touched.
+  if (layout.blocks > kMaxBlocks) fenko::failf(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
+  layout.inodes = inode_count(args, layout.blocks);
+  if (layout.inodes == 0) fenko::failf(kCommand, "{}: too few inodes (minimum 1)", device);
+  layout.imap_blocks = ceil_div(layout.inodes, kBitsPerBlock);
+  layout.zmap_blocks = ceil_div(layout.blocks, kBitsPerBlock);
+  layout.table_blocks = ceil_div(layout.inodes, kInodesPerBlock);
+  layout.first_zone = 2 + std::uint64_t{layout.imap_blocks} + layout.zmap_blocks + layout.table_blocks;
+  if (layout.first_zone >= layout.blocks)
+    fenko::failf(kCommand, "{}: too many inodes for {} blocks", device, layout.blocks);
+  layout.magic = minix_magic(layout.version, layout.long_names);
+
+  // Whole MiB, a half going to the even neighbour.
+  const double mib = std::nearbyint(static_cast<double>(layout.blocks * kBlockSize) / 1048576.0);
+  fenko::err("{}: {} blocks of {} bytes, max size {:.0f} MiB\n", kCommand, layout.blocks, kBlockSize, mib);
+
+  const std::vector<std::uint8_t> image = build_image(layout, now_seconds());
+  auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
+  if (auto written = fenko::write_all(fd->get(), image.data(), image.size()); !written)
+    fenko::failf(kCommand, "{}: {}", device, written.error().text());
+
+  fenko::out("{}: Minix v{} filesystem created on {}\n", kCommand, layout.version, device);
+  return 0;
+}
