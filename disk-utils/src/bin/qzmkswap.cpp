@@ -1,0 +1,100 @@
+// mkswap: writes a version-1 swap area header onto a block device or file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/uuid.hpp"
+#include "format_size.hpp"
+#include "swap_header.hpp"
+
+namespace {
+constexpr std::string_view kCommand = "mkswap";
+constexpr std::uint64_t kSectorSize = 512;
+constexpr std::uint64_t kKiB = 1024;
+
+struct Args {
+  std::optional<std::string> label;
+  std::optional<std::string> uuid;
+  bool force = false;
+  std::string device;
+  std::optional<std::uint64_t> size;
+};
+
+// a * b, or no value when the product does not fit in 64 bits.
+std::optional<std::uint64_t> checked_product(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t product = 0;
+  if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
+  return product;
+}
+
+// The size the device itself gives: a regular file's length, or the device
+// sector count in bytes (0 when there is none). No value when the byte count
+// overflows.
+std::optional<std::uint64_t> size_from_device(const std::string& device, const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
+  auto sectors = fenko::device_sector_count(device);
+  if (!sectors) return 0;
+  return checked_product(*sectors, kSectorSize);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Set up a Linux swap area")
+      .value(args.label, {.id = "label", .short_name = 'L', .help = "Label"})
+      .value(args.uuid, {.id = "uuid", .short_name = 'U', .help = "UUID"})
+      .flag(args.force, {.id = "force", .short_name = 'f', .help = "Force"})
+      .operand(args.device, {.id = "device", .help = "Device", .required = true})
+      .operand(args.size, {.id = "size", .help = "Size in KiB"})
+      .parse(argc, argv);
+
+  // The UUID shown is the UUID written: a text that does not parse is refused
+  // before anything else happens.
+  fenko::Uuid uuid;
+  std::string uuid_text;
+  if (args.uuid) {
+    auto parsed = fenko::parse_uuid(*args.uuid);
+    if (!parsed) fenko::failf(kCommand, "{}: invalid UUID", *args.uuid);
+    uuid = *parsed;
+    uuid_text = *args.uuid;
+  } else {
+    auto fresh = fenko::new_uuid_v4();
+    if (!fresh) fenko::failf(kCommand, "cannot generate a UUID: {}", fresh.error().text());
+    uuid = *fresh;
+    uuid_text = uuid.text();
+  }
+  const std::string label = args.label.value_or("");
+  const auto page_size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+
+  struct stat st{};
+  if (::stat(args.device.c_str(), &st) != 0) {
+    fenko::failf(kCommand, "{}: {}", args.device, fenko::Error::last_os().text());
+  }
+  // The device is asked for its size even when SIZE replaces it.
+  std::optional<std::uint64_t> size = size_from_device(args.device, st);
+  if (args.size) size = checked_product(*args.size, kKiB);
+  if (!size) fenko::failf(kCommand, "{}: size too large", args.device);
+
+  fenko::out("Setting up swapspace version 1, size = {} ({} bytes)\n", fenko::format_size(*size), *size);
+  fenko::out("LABEL={}, UUID={}\n", label, uuid_text);
+
+  auto fd = fenko::open_file(args.device, O_WRONLY);
+  if (!fd) fenko::failf(kCommand, "{}: {}", args.device, fd.error().text());
+  const fenko::swap::NewHeader header{
+      .last_page = fenko::swap::last_page(*size, page_size),
+      .uuid = uuid,
+      .label = fenko::swap::label_field(label),
+  };
+  if (auto written = fenko::swap::write_header(fd->get(), page_size, header); !written) {
+    fenko::failf(kCommand, "{}: {}", args.device, written.error().text());
+  }
+  return 0;
+}

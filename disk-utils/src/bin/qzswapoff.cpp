@@ -1,0 +1,68 @@
+// swapoff: takes swap areas away from the kernel.
+#include <sys/swap.h>
+
+#include <string>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
+
+namespace {
+constexpr std::string_view kCommand = "swapoff";
+
+struct Args {
+  bool all = false;
+  bool verbose = false;
+  std::vector<std::string> devices;
+};
+
+// The first field of every line of /proc/swaps after its heading; an
+// unreadable table is empty.
+std::vector<std::string> active_swap_names() {
+  const std::string text = fenko::read_text_file("/proc/swaps").value_or("");
+  std::vector<std::string> names;
+  std::string_view rest = text;
+  bool heading = true;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (heading) {
+      heading = false;
+      continue;
+    }
+    auto fields = fenko::split_white(line);
+    if (!fields.empty()) names.emplace_back(fields[0]);
+  }
+  return names;
+}
+
+fenko::Result<void> disable_swap(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return fenko::fail_plain("path contains a zero byte");
+  if (::swapoff(path.c_str()) == -1) return fenko::fail_os();
+  return {};
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Disable devices and files for paging and swapping")
+      .flag(args.all, {.id = "all", .short_name = 'a', .help = "Disable all swap areas"})
+      .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
+      .operands(args.devices, {.id = "devices", .help = "Swap devices/files to disable"})
+      .parse(argc, argv);
+
+  if (args.devices.empty() && !args.all) {
+    fenko::fail(kCommand, "please supply a device to disable, or use --all");
+  }
+  const std::vector<std::string> areas = args.all ? active_swap_names() : args.devices;
+  for (const auto& area : areas) {
+    if (args.verbose) fenko::out("{}: disabling swap on {}\n", kCommand, area);
+    if (auto r = disable_swap(area); !r) fenko::err("{}: {}: {}\n", kCommand, area, r.error().text());
+  }
+  if (areas.empty() && args.verbose) fenko::out("{}: no active swap areas found\n", kCommand);
+  return 0;
+}

@@ -1,0 +1,161 @@
+// swapon: hands swap areas to the kernel, or lists the active ones.
+#include <sys/swap.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
+
+namespace {
+constexpr std::string_view kCommand = "swapon";
+constexpr std::int32_t kMaxPriority = 0x7FFF;
+
+struct Args {
+  bool all = false;
+  bool verbose = false;
+  bool discard = false;
+  std::optional<std::int32_t> priority;
+  std::vector<std::string> devices;
+};
+
+// One active swap area as /proc/swaps lists it.
+struct ActiveSwap {
+  std::string name;
+  std::string type;
+  std::uint64_t size = 0;  // KiB
+  std::uint64_t used = 0;  // KiB
+};
+
+// Lines at "\n", without a "\r" just before it; a last line without "\n"
+// still counts.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
+// /proc/swaps after its heading line; an unreadable table is empty.
+std::vector<ActiveSwap> read_active_swaps() {
+  const std::string text = fenko::read_text_file("/proc/swaps").value_or("");
+  std::vector<ActiveSwap> swaps;
+  auto lines = split_lines(text);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    auto fields = fenko::split_white(lines[i]);
+    if (fields.size() < 4) continue;
+    swaps.push_back(ActiveSwap{
+        .name = std::string(fields[0]),
+        .type = std::string(fields[1]),
+        .size = fenko::parse_u64(fields[2]).value_or(0),
+        .used = fenko::parse_u64(fields[3]).value_or(0),
+    });
+  }
+  return swaps;
+}
+
+bool is_swap_active(std::string_view path) {
+  for (const auto& swap : read_active_swaps())
+    if (swap.name == path) return true;
+  return false;
+}
+
+fenko::Result<void> enable_swap(const std::string& path, std::uint32_t flags) {
+  if (path.find('\0') != std::string::npos) return fenko::fail_plain("path contains a zero byte");
+  if (::swapon(path.c_str(), static_cast<int>(flags)) == -1) return fenko::fail_os();
+  return {};
+}
+
+// The first field of every swap line of /etc/fstab, as it stands.
+std::vector<std::string> fstab_swap_entries() {
+  const std::string text = fenko::read_text_file("/etc/fstab").value_or("");
+  std::vector<std::string> entries;
+  for (auto line : split_lines(text)) {
+    if (line.starts_with('#')) continue;
+    auto fields = fenko::split_white(line);
+    if (fields.size() >= 3 && fields[2] == "swap") entries.emplace_back(fields[0]);
+  }
+  return entries;
+}
+
+// A size in KiB: "512K", "7.8M", "8.0G".
+std::string format_size(std::uint64_t kib) {
+  if (kib < 1024) return fmt::format("{}K", kib);
+  if (kib < 1024 * 1024) return fmt::format("{:.1f}M", static_cast<double>(kib) / 1024.0);
+  return fmt::format("{:.1f}G", static_cast<double>(kib) / 1048576.0);
+}
+
+// The text followed by blanks up to `width` characters; never cut.
+std::string pad(std::string_view text, std::size_t width) {
+  std::size_t chars = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+  std::string out(text);
+  if (chars < width) out.append(width - chars, ' ');
+  return out;
+}
+
+void show_table() {
+  fenko::out("{} {} {} {} PRIO\n", pad("NAME", 40), pad("TYPE", 10), pad("SIZE", 12), pad("USED", 12));
+  for (const auto& swap : read_active_swaps()) {
+    fenko::out("{} {} {} {} -1\n", pad(swap.name, 40), pad(swap.type, 10), pad(format_size(swap.size), 12),
+               pad(format_size(swap.used), 12));
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Enable devices and files for paging and swapping")
+      .flag(args.all, {.id = "all", .short_name = 'a', .help = "Enable all swap areas listed in /etc/fstab"})
+      .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
+      .flag(args.discard, {.id = "discard", .short_name = 'd', .help = "Discard freed swap pages"})
+      .value(args.priority, {.id = "priority", .short_name = 'p', .help = "Set swap priority"})
+      .operands(args.devices, {.id = "devices", .help = "Swap devices/files"})
+      .parse(argc, argv);
+
+  if (args.devices.empty() && !args.all) {
+    show_table();
+    return 0;
+  }
+
+  // A negative priority leaves the choice to the kernel; one that does not
+  // fit the 15-bit field is refused rather than cut.
+  std::uint32_t flags = 0;
+  if (args.priority && *args.priority > kMaxPriority) {
+    fenko::failf(kCommand, "{}: priority out of range (maximum {})", *args.priority, kMaxPriority);
+  }
+  if (args.priority && *args.priority >= 0) {
+    flags |= SWAP_FLAG_PREFER | (static_cast<std::uint32_t>(*args.priority) & SWAP_FLAG_PRIO_MASK);
+  }
+  if (args.discard) flags |= SWAP_FLAG_DISCARD;
+
+  const bool from_fstab = args.all;
+  const std::vector<std::string> areas = from_fstab ? fstab_swap_entries() : args.devices;
+  for (const auto& area : areas) {
+    if (is_swap_active(area)) {
+      if (!from_fstab) {
+        fenko::err("{}: {}: already active\n", kCommand, area);
+      } else if (args.verbose) {
+        fenko::out("{}: {} already active\n", kCommand, area);
+      }
+      continue;
+    }
+    if (args.verbose) fenko::out("{}: enabling swap on {}\n", kCommand, area);
+    if (auto r = enable_swap(area, flags); !r) fenko::err("{}: {}: {}\n", kCommand, area, r.error().text());
+  }
+  if (from_fstab && areas.empty() && args.verbose) {
+    fenko::err("{}: no swap entries found in /etc/fstab\n", kCommand);
+  }
+  return 0;
+}
