@@ -1,0 +1,276 @@
+#include "fenko/runtime.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when killed by a signal
+};
+
+std::string drain(int fd) {
+  std::string data;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) data.append(buf, static_cast<std::size_t>(n));
+  return data;
+}
+
+enum class Stdout { pipe, gone_reader, full_device };
+
+// Runs `body` in a forked child whose standard output and error are
+// captured; the child ends as `body` makes it end, or returns status 0.
+Outcome in_child(Stdout where, const std::function<void()>& body) {
+  int out[2], err[2];
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  if (where == Stdout::gone_reader) ::close(out[0]);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (where == Stdout::full_device) {
+      int full = ::open("/dev/full", O_WRONLY);
+      ::dup2(full, 1);
+    } else {
+      ::dup2(out[1], 1);
+    }
+    ::dup2(err[1], 2);
+    fenko::set_command_name("tester");
+    body();
+    fenko::exit(0);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Outcome o;
+  if (where != Stdout::gone_reader) {
+    o.out = drain(out[0]);
+    ::close(out[0]);
+  }
+  o.err = drain(err[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return o;
+}
+
+TEST(Runtime, OutputErrorsAndExit) {
+  struct Case {
+    std::string name;
+    Stdout where;
+    std::function<void()> body;
+    Outcome expected;
+  };
+  const std::vector<Case> cases = {
+      {"lines and a partial line flushed at exit", Stdout::pipe,
+       [] {
+         fenko::startup();
+         fenko::out("{} {}\n", "one", 1);
+         fenko::out_str("partial");
+         std::exit(0);  // through the exit hook, as a return from main
+       },
+       {"one 1\npartial", "", 0}},
+      {"explicit exit with a status flushes", Stdout::pipe,
+       [] {
+         fenko::startup();
+         fenko::out_str("kept");
+         fenko::exit(3);
+       },
+       {"kept", "", 3}},
+      {"fail writes one line after the output", Stdout::pipe,
+       [] {
+         fenko::startup();
+         fenko::out_str("before\n");
+         fenko::fail("addpart", "length must be greater than zero");
+       },
+       {"before\n", "addpart: length must be greater than zero\n", 1}},
+      {"failf formats the message", Stdout::pipe,
+       [] { fenko::failf("delpart", "invalid partition number {}: must be 1-128", 129u); },
+       {"", "delpart: invalid partition number 129: must be 1-128\n", 1}},
+      {"fail with its own status", Stdout::pipe, [] { fenko::fail("x", "y", 4); }, {"", "x: y\n", 4}},
+      {"err is unbuffered", Stdout::pipe,
+       [] {
+         fenko::startup();
+         fenko::err("{}: {}\n", "w", "warning");
+         fenko::out_str("no newline");
+         fenko::exit(0);
+       },
+       {"no newline", "w: warning\n", 0}},
+      {"output larger than the buffer", Stdout::pipe,
+       [] {
+         fenko::startup();
+         fenko::out_str("<");
+         fenko::out_str(std::string(20000, 'a'));
+         fenko::out_str(">\n");
+       },
+       {"<" + std::string(20000, 'a') + ">\n", "", 0}},
+      {"reader gone: quiet, status 0", Stdout::gone_reader,
+       [] {
+         fenko::startup();
+         fenko::out_str("line\n");
+         fenko::err_str("not reached\n");
+         fenko::exit(5);
+       },
+       {"", "", 0}},
+      {"reader gone at the final flush: quiet, status 0", Stdout::gone_reader,
+       [] {
+         fenko::startup();
+         fenko::out_str("partial");
+         std::exit(3);
+       },
+       {"", "", 0}},
+      {"other write error: message, status 1", Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::out_str("line\n");
+         fenko::err_str("not reached\n");
+       },
+       {"", "tester: write error: No space left on device (os error 28)\n", 1}},
+      {"other write error at the final flush", Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::out_str("partial");
+       },
+       {"", "tester: write error: No space left on device (os error 28)\n", 1}},
+      {"keep going: output dropped, first error kept", Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
+         if (fenko::stdout_error().code != 0) fenko::err_str("error too early\n");
+         fenko::out_str("line\n");
+         fenko::out_str("more\n");
+         bool flushed = fenko::flush_stdout();
+         fenko::err("{} {}\n", flushed, fenko::stdout_error().text());
+         fenko::exit(0);
+       },
+       {"", "false No space left on device (os error 28)\n", 0}},
+      {"keep going with a reader gone", Stdout::gone_reader,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
+         fenko::out_str("line\n");
+         fenko::err("{}\n", fenko::stdout_error().code == EPIPE);
+       },
+       {"", "true\n", 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = in_child(c.where, c.body);
+    EXPECT_EQ(o.out, c.expected.out);
+    EXPECT_EQ(o.err, c.expected.err);
+    EXPECT_EQ(o.status, c.expected.status);
+  }
+}
+
+TEST(Runtime, StdoutIsLineBuffered) {
+  // The child writes a partial line and waits while the parent looks at what
+  // has arrived, then completes the line and waits again.
+  int out[2], to_parent[2], to_child[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(to_parent, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    fenko::startup();
+    char c = 'x';
+    fenko::out_str("abc");
+    if (::write(to_parent[1], &c, 1) != 1 || ::read(to_child[0], &c, 1) != 1) _exit(9);
+    fenko::out_str("def\nghi");
+    if (::write(to_parent[1], &c, 1) != 1 || ::read(to_child[0], &c, 1) != 1) _exit(9);
+    _exit(0);  // no exit hook: whatever is still buffered is lost
+  }
+  ::close(out[1]);
+  ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+  auto arrived = [&] {
+    char buf[64];
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  };
+  char c;
+  ASSERT_EQ(::read(to_parent[0], &c, 1), 1);
+  EXPECT_EQ(arrived(), "");
+  ASSERT_EQ(::write(to_child[1], &c, 1), 1);
+  ASSERT_EQ(::read(to_parent[0], &c, 1), 1);
+  EXPECT_EQ(arrived(), "abcdef\nghi");  // the line and everything buffered with it
+  ASSERT_EQ(::write(to_child[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  for (int fd : {out[0], to_parent[0], to_parent[1], to_child[0], to_child[1]}) ::close(fd);
+}
+
+TEST(Runtime, StartupReopensClosedStandardDescriptors) {
+  for (int closed : {0, 1, 2}) {
+    SCOPED_TRACE(closed);
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(closed);
+      fenko::startup();
+      // Each of 0-2: open, inheritable, and for the closed one /dev/null for reading and writing.
+      std::string result;
+      for (int fd = 0; fd <= 2; ++fd) {
+        int flags = ::fcntl(fd, F_GETFD);
+        int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+        char link[64] = {};
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        result += std::to_string(fd) + (flags == -1 ? " closed" : (flags & FD_CLOEXEC) ? " cloexec" : " open");
+        if (fd == closed) result += std::string(" ") + link + (mode == O_RDWR ? " rw" : " not-rw");
+        result += ";";
+      }
+      struct sigaction sa = {};
+      ::sigaction(SIGPIPE, nullptr, &sa);
+      result += sa.sa_handler == SIG_IGN ? "sigpipe ignored" : "sigpipe not ignored";
+      (void)!::write(report[1], result.data(), result.size());
+      _exit(0);
+    }
+    ::close(report[1]);
+    std::string result = drain(report[0]);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    std::string expected;
+    for (int fd = 0; fd <= 2; ++fd)
+      expected += std::to_string(fd) + " open" + (fd == closed ? " /dev/null rw" : "") + ";";
+    EXPECT_EQ(result, expected + "sigpipe ignored");
+  }
+}
+
+TEST(Runtime, OsErrorText) {
+  struct Case {
+    int code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, "No such file or directory (os error 2)"},
+      {EACCES, "Permission denied (os error 13)"},
+      {EPIPE, "Broken pipe (os error 32)"},
+      {ENOSPC, "No space left on device (os error 28)"},
+      {EINVAL, "Invalid argument (os error 22)"},
+      {0, "Success (os error 0)"},
+      {9999, "Unknown error 9999 (os error 9999)"},
+      {-1, "Unknown error -1 (os error -1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(fenko::os_error_text(c.code), c.text);
+  }
+  EXPECT_EQ(fenko::Error::os(ENOENT).text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(fenko::Error::plain("bad device name").text(), "bad device name");
+}
+
+}  // namespace
