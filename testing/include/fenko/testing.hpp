@@ -52,29 +52,51 @@ struct RunOptions {
   std::vector<std::string> args;              // after argv[0]
   std::optional<std::string> argv0;           // default: the program's path
   // The whole environment. Default: PATH pointing at an empty directory, LC_ALL=C,
-  // NO_COLOR=1.
+  // NO_COLOR=1 (sanitizer builds add ASAN_OPTIONS, UBSAN_OPTIONS and
+  // LSAN_OPTIONS when the test process has them).
   std::optional<std::vector<std::string>> env;
-  std::string stdin_data;                     // fed through a pipe
+  std::string stdin_data;                     // fed through a pipe, closed after the last byte
   bool stdin_closed = false;                  // run with descriptor 0 closed
   bool stdout_closed = false;                 // run with descriptor 1 closed
   std::optional<std::string> stdin_file;      // stdin opened from this path instead
-  std::optional<std::string> cwd;
-  std::chrono::milliseconds timeout{20000};
+  std::optional<std::string> cwd;             // set after the namespace fixtures are in place
+  std::chrono::milliseconds timeout{20000};   // then the process group is killed
 
-  // A pseudo-terminal as standard input, output and error (rows, cols).
+  // A pseudo-terminal as standard input, output and error (rows, cols); the
+  // program is a session leader with it as controlling terminal. Everything
+  // it writes arrives in RunResult::out, in the terminal's default cooked
+  // mode: "\n" comes out as "\r\n", and stdin_data, written to the terminal
+  // at once, is echoed into out (usually before the program's first output).
+  // End of input is "\x04" at the start of a line.
   bool pty = false;
   unsigned short rows = 24, cols = 80;
 
-  // Private mount namespace fixtures, set up in the child only:
-  // bind a file with this content over an existing system file...
+  // Private mount namespace fixtures, set up in the child only (it unshares
+  // its mount namespace and makes every mount private first); any failed step
+  // ends the child before the program runs, and the test fails.
+  //
+  // `files`: a file with this content bound over an existing file. The target
+  // is resolved in the child, whose pid the program keeps, so
+  //   files["/proc/self/mounts"] (or "/proc/mounts", a link to it) is the
+  //   mount table the program reads through either name;
+  //   files["/proc/swaps"], files["/proc/interrupts"], files["/etc/fstab"]
+  //   replace those files.
+  // The target must exist (to add a file to a directory, use `trees`).
   std::map<std::string, std::string> files;   // "/proc/swaps" -> content
-  // ...or a fresh tmpfs over an existing directory, filled with these entries
-  // (relative path -> content; a relative path ending in "/" is a directory,
-  // and content starting with "->" makes a symbolic link to the rest).
+  // `trees`: a fresh tmpfs over an existing directory, filled with these
+  // entries (relative path -> content; a relative path ending in "/" is a
+  // directory, content starting with "->" makes a symbolic link to the rest;
+  // missing parent directories are made). Trees go up before files, so a file
+  // may be bound over an entry of a tree. Never put a tree over /proc itself
+  // or /proc/self: only over leaf directories such as /proc/sys/dev,
+  // /sys/block, /sys/class/block, /dev or /etc.
   std::map<std::string, std::map<std::string, std::string>> trees;
 
   std::vector<FenceRule> fence;               // installed right before exec
-  bool drop_privileges = false;               // setgroups({}), gid and uid 65534
+  // setgroups({}), gid and uid 65534 right before exec; the program and the
+  // fixtures it must reach have to be accessible to that user (TempDir is
+  // mode 0755, its files 0644 unless written with another mode).
+  bool drop_privileges = false;
 };
 
 struct RunResult {
@@ -86,6 +108,10 @@ struct RunResult {
   std::vector<FencedCall> fenced;             // calls stopped by the fence, in order
 };
 
+// Runs a built program (bin_path(program)). A failure of the harness itself
+// (set-up in the child, the program missing, the fence not confirmed) is
+// reported as a test failure (ADD_FAILURE, status 125 and the message
+// "fenko-testing: setup failed: ..." at the end of err); wrong options throw.
 RunResult run(std::string_view program, const RunOptions& options = {});
 RunResult run(std::string_view program, std::vector<std::string> args);
 // Runs a path that is not one of the built programs (a fixture script).
@@ -115,9 +141,23 @@ void make_sparse(const std::string& path, std::uint64_t size);
 void make_patterned(const std::string& path, std::uint64_t size, std::uint32_t seed = 1);
 std::string pattern_bytes(std::uint64_t offset, std::size_t len, std::uint32_t seed = 1);
 
+// The suite's block-device lock: an exclusive flock on
+// /run/fenko-block-devices.lock (/tmp/... when /run is not writable), held
+// while any object of this kind is alive in the process. Test processes that
+// attach loop or zram devices never overlap, even across builds. A LoopDevice
+// holds one; a test that looks at the machine's block devices without
+// attaching one can hold one itself.
+class BlockDeviceLock {
+ public:
+  BlockDeviceLock();
+  ~BlockDeviceLock();
+  BlockDeviceLock(const BlockDeviceLock&) = delete;
+  BlockDeviceLock& operator=(const BlockDeviceLock&) = delete;
+};
+
 // A loop device over an image file, attached with LOOP_CTL_GET_FREE and
 // LOOP_CONFIGURE (autoclear) and detached when it goes. Tests that use one hold
-// the suite's block-device lock for their whole run.
+// the suite's block-device lock for their whole run. Failures throw.
 class LoopDevice {
  public:
   explicit LoopDevice(const std::string& image, bool partscan = false, bool read_only = false);
@@ -128,6 +168,7 @@ class LoopDevice {
   std::string name() const;                           // "loopN"
 
  private:
+  BlockDeviceLock lock_;  // taken first, released last
   int fd_ = -1;
   std::string path_;
 };

@@ -1,0 +1,230 @@
+// The runner: arguments, environment, standard descriptors, status, signals,
+// the time limit, the pseudo-terminal, private namespaces and dropped
+// privileges, shown with the probe program.
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+
+namespace ft = fenko::testing;
+
+namespace {
+
+ft::RunResult probe(ft::RunOptions o) { return ft::run_path(FENKO_PROBE, o); }
+
+ft::RunOptions with_args(std::vector<std::string> args) {
+  ft::RunOptions o;
+  o.args = std::move(args);
+  return o;
+}
+
+TEST(Run, ArgumentsAndArgv0) {
+  ft::RunOptions o = with_args({"args", "a b", ""});
+  auto r = probe(o);
+  EXPECT_EQ(r.out, std::string("[") + FENKO_PROBE + "]\n[args]\n[a b]\n[]\n");
+  o.argv0 = "/some/where/name";
+  EXPECT_EQ(probe(o).out, "[/some/where/name]\n[args]\n[a b]\n[]\n");
+  o.argv0 = "";
+  EXPECT_EQ(probe(o).out, "[]\n[args]\n[a b]\n[]\n");
+}
+
+TEST(Run, DefaultAndChosenEnvironment) {
+  auto r = probe(with_args({"env"}));
+  ASSERT_EQ(r.status, 0);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(r.out.substr(start, nl - start));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with("PATH=/tmp/fenko-empty-")) << lines[0];
+  EXPECT_EQ(lines[1], "LC_ALL=C");
+  EXPECT_EQ(lines[2], "NO_COLOR=1");
+  for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_TRUE(lines[i].find("SAN_OPTIONS=") != std::string::npos);
+
+  ft::RunOptions o = with_args({"env"});
+  o.env = std::vector<std::string>{"A=1", "B="};
+  EXPECT_EQ(probe(o).out, "A=1\nB=\n");
+}
+
+TEST(Run, OutputErrorAndStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status, signal;
+  };
+  std::vector<Case> cases = {
+      {{"say", "to out\n", "to err\n"}, "to out\n", "to err\n", 0, 0},
+      {{"exit", "3"}, "", "", 3, 0},
+      {{"exit", "125"}, "", "", 125, 0},
+      {{"signal", std::to_string(SIGTERM)}, "", "", -1, SIGTERM},
+      {{"signal", std::to_string(SIGPIPE)}, "", "", -1, SIGPIPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    auto r = probe(with_args(c.args));
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_FALSE(r.timed_out);
+  }
+}
+
+TEST(Run, LargeInputAndOutputDoNotDeadlock) {
+  ft::RunOptions o = with_args({"flood", "1048576"});
+  o.stdin_data = std::string(3 << 20, 'i');
+  auto r = probe(o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), 1048576u);
+  EXPECT_EQ(r.err.size(), 1048576u + std::string("read 3145728\n").size());
+  EXPECT_TRUE(r.err.ends_with("read 3145728\n"));
+}
+
+TEST(Run, StandardInputSources) {
+  ft::TempDir dir;
+  ft::RunOptions o = with_args({"cat"});
+  o.stdin_data = "piped\n";
+  EXPECT_EQ(probe(o).out, "piped\n");
+  o.stdin_data.clear();
+  EXPECT_EQ(probe(o).out, "");
+  o.stdin_file = dir.write("in", "from a file\n");
+  EXPECT_EQ(probe(o).out, "from a file\n");
+}
+
+TEST(Run, ClosedDescriptors) {
+  ft::RunOptions o = with_args({"fds"});
+  EXPECT_EQ(probe(o).err, "0:open\n1:open\n2:open\n3:closed\n4:closed\n5:closed\n6:closed\n7:closed\n");
+  o.stdin_closed = true;
+  o.stdout_closed = true;
+  EXPECT_EQ(probe(o).err, "0:closed\n1:closed\n2:open\n3:closed\n4:closed\n5:closed\n6:closed\n7:closed\n");
+}
+
+TEST(Run, WorkingDirectory) {
+  ft::TempDir dir;
+  ft::RunOptions o = with_args({"cwd"});
+  o.cwd = dir.path();
+  EXPECT_EQ(probe(o).out, dir.path() + "\n");
+}
+
+TEST(Run, TimeLimitKillsTheProgram) {
+  ft::RunOptions o = with_args({"hang"});
+  o.timeout = std::chrono::milliseconds(300);
+  auto r = probe(o);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.signal, SIGKILL);
+}
+
+TEST(Run, PseudoTerminal) {
+  ft::RunOptions o = with_args({"tty"});
+  o.pty = true;
+  o.rows = 33;
+  o.cols = 101;
+  o.stdin_data = "typed\n";
+  auto r = probe(o);
+  EXPECT_EQ(r.status, 0);
+  // The terminal echoes the input (as soon as it is written, usually before
+  // the program's first line) and turns "\n" into "\r\n" on output.
+  const std::string line = "tty=111 size=33x101 ctty=yes leader=yes\r\n";
+  EXPECT_THAT(r.out, ::testing::AnyOf("typed\r\n" + line + "got typed\r\n", line + "typed\r\ngot typed\r\n"));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Run, MissingProgramIsAHarnessFailure) {
+  ft::RunResult r;
+  EXPECT_NONFATAL_FAILURE(r = ft::run_path("/nonexistent/program", {}), "setup failed: exec /nonexistent/program");
+  EXPECT_EQ(r.status, 125);
+}
+
+class Namespaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ft::have_root()) GTEST_SKIP() << "needs root and mount namespaces";
+  }
+};
+
+TEST_F(Namespaces, FilesOverProcFiles) {
+  // /proc/mounts is a link to self/mounts: the fixture goes over the file
+  // the link resolves to in the child, which is the program's own.
+  const std::string table = "fixture / tmpfs rw 0 0\n";
+  const std::string swaps = "Filename\tType\tSize\tUsed\tPriority\n";
+  for (const std::string target : {"/proc/self/mounts", "/proc/mounts"}) {
+    SCOPED_TRACE(target);
+    ft::RunOptions o = with_args({"read", "/proc/mounts"});
+    o.files[target] = table;
+    o.files["/proc/swaps"] = swaps;
+    EXPECT_EQ(probe(o).out, table);
+    o.args = {"read", "/proc/self/mounts"};
+    EXPECT_EQ(probe(o).out, table);
+    o.args = {"read", "/proc/swaps"};
+    EXPECT_EQ(probe(o).out, swaps);
+  }
+  // Nothing leaks out of the child's namespace.
+  EXPECT_NE(ft::read_bytes("/proc/self/mounts"), table);
+}
+
+TEST_F(Namespaces, TreesOverDirectories) {
+  ft::RunOptions o = with_args({"tree", "/sys/block"});
+  o.trees["/sys/block"] = {{"loop7/", ""}, {"sda/size", "2048\n"}, {"sda/queue/zoned", "none\n"}, {"vdb", "->../devices/x/vdb"}};
+  o.trees["/proc/sys/dev"] = {{"cdrom/info", "abc"}};
+  auto r = probe(o);
+  EXPECT_EQ(r.err, "");
+  // readdir order on a fresh tmpfs is newest first.
+  std::string listing = r.out;
+  for (const std::string line : {"loop7/\n", "sda/\n", "sda/size (5)\n", "sda/queue/\n", "sda/queue/zoned (5)\n",
+                                 "vdb -> ../devices/x/vdb\n"}) {
+    EXPECT_NE(listing.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 6);
+  o.args = {"read", "/proc/sys/dev/cdrom/info"};
+  EXPECT_EQ(probe(o).out, "abc");
+}
+
+TEST_F(Namespaces, FileInsideATree) {
+  ft::RunOptions o = with_args({"read", "/etc/fstab"});
+  o.trees["/etc"] = {{"fstab", "from the tree\n"}};
+  o.files["/etc/fstab"] = "bound over the tree\n";
+  EXPECT_EQ(probe(o).out, "bound over the tree\n");
+}
+
+TEST_F(Namespaces, SetupFailuresAreHarnessFailures) {
+  struct Case {
+    const char* name;
+    ft::RunOptions options;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"missing file target", {}, "setup failed: bind a fixture over /nonexistent/file: No such file or directory"});
+  cases.back().options.files["/nonexistent/file"] = "x";
+  cases.push_back({"missing tree root", {}, "setup failed: mount tmpfs on /nonexistent/dir: No such file or directory"});
+  cases.back().options.trees["/nonexistent/dir"] = {{"a", "b"}};
+  cases.push_back({"unreadable stdin file", {}, "setup failed: open /nonexistent/in: No such file or directory"});
+  cases.back().options.stdin_file = "/nonexistent/in";
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.options.args = {"say", "ran", ""};
+    ft::RunResult r;
+    EXPECT_NONFATAL_FAILURE(r = probe(c.options), c.message);
+    EXPECT_EQ(r.status, 125);
+    EXPECT_EQ(r.out, "");  // the program never ran
+  }
+}
+
+TEST_F(Namespaces, DropPrivileges) {
+  ft::TempDir dir;
+  std::string secret = dir.write("secret", "x", 0600);
+  ft::RunOptions o = with_args({"ids"});
+  o.drop_privileges = true;
+  EXPECT_EQ(probe(o).out, "uid=65534 gid=65534 groups=0\n");
+  o.args = {"read", secret};
+  auto r = probe(o);
+  EXPECT_EQ(r.out, "EACCES\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
