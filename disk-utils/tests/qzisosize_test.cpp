@@ -1,0 +1,151 @@
+// isosize end to end on image files holding a primary volume descriptor, and
+// on a block device (LoopDevice) over such an image.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fenko/testing.hpp"
+
+namespace {
+
+using fenko::testing::RunOptions;
+using fenko::testing::RunResult;
+using fenko::testing::TempDir;
+
+// An image of `size` bytes with a descriptor at 32768: type, identifier, the
+// volume space size and logical block size in both byte orders.
+struct Descriptor {
+  std::uint8_t type = 1;
+  std::string id = "CD001";
+  std::uint32_t count = 1000;
+  std::uint16_t block = 2048;
+  std::uint32_t count_be = 1000;
+  std::uint16_t block_be = 2048;
+};
+
+void make_iso(const std::string& path, const Descriptor& d, std::uint64_t size = 34816) {
+  std::string pvd(2048, '\0');
+  pvd[0] = static_cast<char>(d.type);
+  pvd.replace(1, 5, d.id);
+  pvd[6] = 1;
+  for (int i = 0; i < 4; ++i) {
+    pvd[80 + i] = static_cast<char>(d.count >> (8 * i));
+    pvd[87 - i] = static_cast<char>(d.count_be >> (8 * i));
+  }
+  pvd[128] = static_cast<char>(d.block & 0xff);
+  pvd[129] = static_cast<char>(d.block >> 8);
+  pvd[130] = static_cast<char>(d.block_be >> 8);
+  pvd[131] = static_cast<char>(d.block_be & 0xff);
+  fenko::testing::make_sparse(path, size);
+  fenko::testing::write_bytes(path, 32768, pvd.substr(0, size > 32768 ? size - 32768 : 0));
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+TEST(Isosize, Lines) {
+  TempDir dir;
+  make_iso(dir.file("a.iso"), {});
+  make_iso(dir.file("count10.iso"), {.count = 10, .block = 512, .count_be = 10, .block_be = 512});
+  make_iso(dir.file("zero.iso"), {.count = 0, .count_be = 0});
+  make_iso(dir.file("disagree.iso"), {.count = 7, .block = 2048, .count_be = 99, .block_be = 512});
+  make_iso(dir.file("max.iso"), {.count = 0xFFFFFFFFu, .block = 0xFFFF});
+  make_iso(dir.file("long.iso"), {}, 1048576);
+  std::vector<Case> cases = {
+      {"bare total", {"a.iso"}, "2048000\n", "", 0},
+      {"human", {"-x", "a.iso"}, "sector count: 1000, sector size: 2048, total: 2048000 bytes\n", "", 0},
+      {"human divided", {"-x", "-d", "4", "a.iso"},
+       "sector count: 250, sector size: 2048, total: 2048000 bytes\n", "", 0},
+      {"long options", {"--human", "--divisor=4", "a.iso"},
+       "sector count: 250, sector size: 2048, total: 2048000 bytes\n", "", 0},
+      {"divisor alone has no effect", {"-d", "4", "a.iso"}, "2048000\n", "", 0},
+      {"rounded down", {"-x", "-d", "3", "count10.iso"}, "sector count: 3, sector size: 512, total: 5120 bytes\n",
+       "", 0},
+      {"divisor above the count", {"-x", "-d", "11", "count10.iso"},
+       "sector count: 0, sector size: 512, total: 5120 bytes\n", "", 0},
+      {"divisor 0 means undivided", {"-x", "-d", "0", "count10.iso"},
+       "sector count: 10, sector size: 512, total: 5120 bytes\n", "", 0},
+      {"count 0", {"zero.iso"}, "0\n", "", 0},
+      {"little-endian halves only", {"-x", "disagree.iso"},
+       "sector count: 7, sector size: 2048, total: 14336 bytes\n", "", 0},
+      {"largest product", {"max.iso"}, "281470681677825\n", "", 0},
+      {"longer image", {"long.iso"}, "2048000\n", "", 0},
+      {"several in order", {"zero.iso", "a.iso"}, "0\n2048000\n", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.args = c.args;
+    o.cwd = dir.path();
+    RunResult r = fenko::testing::run("qzisosize", o);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+TEST(Isosize, Failures) {
+  TempDir dir;
+  make_iso(dir.file("a.iso"), {});
+  make_iso(dir.file("supplementary.iso"), {.type = 2});
+  make_iso(dir.file("terminator.iso"), {.type = 255});
+  make_iso(dir.file("badid.iso"), {.id = "CD002"});
+  make_iso(dir.file("short.iso"), {}, 34815);
+  fenko::testing::make_sparse(dir.file("empty"), 0);
+  const std::string msg = ": unable to read ISO 9660 volume descriptor\n";
+  std::vector<Case> cases = {
+      {"no operand", {}, "", "isosize: no ISO file specified\n", 1},
+      {"no operand, human", {"-x"}, "", "isosize: no ISO file specified\n", 1},
+      {"supplementary descriptor", {"supplementary.iso"}, "", "isosize: supplementary.iso" + msg, 1},
+      {"set terminator", {"terminator.iso"}, "", "isosize: terminator.iso" + msg, 1},
+      {"other identifier", {"badid.iso"}, "", "isosize: badid.iso" + msg, 1},
+      {"one byte short", {"short.iso"}, "", "isosize: short.iso" + msg, 1},
+      {"empty", {"empty"}, "", "isosize: empty" + msg, 1},
+      {"directory", {"."}, "", "isosize: ." + msg, 1},
+      {"first missing, second read", {"nosuch", "a.iso"}, "2048000\n", "isosize: nosuch" + msg, 1},
+      {"first read, second missing", {"a.iso", "nosuch", "a.iso"}, "2048000\n2048000\n", "isosize: nosuch" + msg, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.args = c.args;
+    o.cwd = dir.path();
+    RunResult r = fenko::testing::run("qzisosize", o);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+  for (std::vector<std::string> args : {std::vector<std::string>{"-d", "x", "a.iso"}, {"-d", "-1", "a.iso"},
+                                        {"-d"}, {"-q", "a.iso"}, {"-d", "1", "-d", "2", "a.iso"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1 % args.size()]);
+    RunOptions o;
+    o.args = args;
+    o.cwd = dir.path();
+    RunResult r = fenko::testing::run("qzisosize", o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+  }
+}
+
+TEST(IsosizeLoopDevice, ReadsABlockDevice) {
+  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  TempDir dir;
+  make_iso(dir.file("disk.iso"), {.count = 512, .count_be = 512}, 1048576);
+  fenko::testing::LoopDevice loop(dir.file("disk.iso"), false, true);
+  RunOptions o;
+  o.args = {"-x", loop.path()};
+  RunResult r = fenko::testing::run("qzisosize", o);
+  EXPECT_EQ(r.out, "sector count: 512, sector size: 2048, total: 1048576 bytes\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
