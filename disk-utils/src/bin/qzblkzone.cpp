@@ -41,9 +41,10 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// The kernel marks a zoned disk "host-aware" or "host-managed"; a missing or
-// unreadable attribute counts as not zoned.
+// The kernel marks a zoned disk "host-aware" or "host-managed"; a path with no
+// sysfs name, or a missing or unreadable attribute, counts as not zoned.
 bool is_zoned(const std::string& device) {
+  if (!fenko::sysfs_name(device)) return false;
   auto model = fenko::block_attribute(device, "queue/zoned");
   return model && (*model == "host-aware" || *model == "host-managed");
 }

@@ -1,0 +1,165 @@
+// blkzone: the existence check, the announcements, and "report" against fake
+// queue/zoned attributes under /sys/block in a private mount namespace.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+
+namespace {
+using fenko::testing::run;
+using fenko::testing::RunOptions;
+using fenko::testing::TempDir;
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Replaces "@" in each argument and expected text with the directory's path.
+std::string at(std::string text, const std::string& dir) {
+  for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos + dir.size()))
+    text.replace(pos, 1, dir);
+  return text;
+}
+
+void check(const Case& c, const std::string& dir, RunOptions o = {}) {
+  SCOPED_TRACE(c.name);
+  for (const auto& a : c.args) o.args.push_back(at(a, dir));
+  auto r = run("qzblkzone", o);
+  EXPECT_EQ(r.out, at(c.out, dir));
+  EXPECT_EQ(r.err, at(c.err, dir));
+  EXPECT_EQ(r.status, c.status);
+}
+
+TEST(Blkzone, Announcements) {
+  TempDir tmp;
+  tmp.write("disk", "");
+  const std::vector<Case> cases = {
+      {"reset on a regular file", {"reset", "@/disk"}, "blkzone reset: device=@/disk offset=0x00000000\n", "", 0},
+      {"finish verbose",
+       {"finish", "-o", "4096", "-v", "@/disk"},
+       "blkzone finish: device=@/disk offset=0x00001000\n  ioctl would be issued to @/disk\n",
+       "",
+       0},
+      {"open ignores the count", {"open", "-c", "5", "@/disk"}, "blkzone open: device=@/disk offset=0x00000000\n", "",
+       0},
+      {"close at 2^32", {"close", "--offset=4294967296", "@/disk"},
+       "blkzone close: device=@/disk offset=0x100000000\n", "", 0},
+      {"options first, largest offset",
+       {"-o", "18446744073709551615", "--verbose", "reset", "@/disk"},
+       "blkzone reset: device=@/disk offset=0xFFFFFFFFFFFFFFFF\n  ioctl would be issued to @/disk\n",
+       "",
+       0},
+      {"hex digits in upper case", {"open", "@/disk", "-o", "43981"}, "blkzone open: device=@/disk offset=0x0000ABCD\n",
+       "", 0},
+      {"a directory passes", {"close", "@"}, "blkzone close: device=@ offset=0x00000000\n", "", 0},
+      {"a link is followed", {"finish", "@/link"}, "blkzone finish: device=@/link offset=0x00000000\n", "", 0},
+      {"missing path", {"reset", "@/missing"}, "", "blkzone: @/missing: No such file or directory\n", 1},
+      {"dangling link", {"open", "@/dangling"}, "", "blkzone: @/dangling: No such file or directory\n", 1},
+      {"missing path, report", {"report", "-c", "3", "@/missing"}, "",
+       "blkzone: @/missing: No such file or directory\n", 1},
+      {"report on a regular file", {"report", "@/disk"}, "", "blkzone: @/disk: not a zoned block device\n", 1},
+  };
+  ASSERT_EQ(::symlink((tmp.path() + "/disk").c_str(), (tmp.path() + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp.path() + "/nothing").c_str(), (tmp.path() + "/dangling").c_str()), 0);
+  for (const auto& c : cases) check(c, tmp.path());
+}
+
+TEST(Blkzone, UnsearchableDirectoryIsMissing) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to drop privileges";
+  TempDir tmp;
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(tmp.file("closed").c_str(), 0700), 0);
+  tmp.write("closed/disk", "");
+  RunOptions o;
+  o.drop_privileges = true;
+  check({"no search permission", {"reset", "@/closed/disk"}, "", "blkzone: @/closed/disk: No such file or directory\n", 1},
+        tmp.path(), o);
+}
+
+TEST(Blkzone, ReportReadsTheZonedAttribute) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  TempDir tmp;
+  for (const char* name : {"zdisk", "zdisk1", "aware", "plain", "capital", "missing", "spaced"}) tmp.write(name, "");
+  ASSERT_EQ(::mkdir(tmp.file("nvme0n1").c_str(), 0755), 0);  // a trailing "/" needs a directory
+  RunOptions o;
+  o.trees["/sys/block"] = {
+      {"zdisk/queue/zoned", "host-managed\n"},
+      {"zdisk/zdisk1/size", "8\n"},
+      {"aware/queue/zoned", "host-aware"},
+      {"plain/queue/zoned", "none\n"},
+      {"capital/queue/zoned", "Host-managed\n"},
+      {"spaced/queue/zoned", "\t host-aware \n"},
+      {"missing/queue/", ""},
+      {"queue/zoned", "host-managed\n"},
+      {"nvme0n1/queue/zoned", "host-managed\n"},
+  };
+  const std::vector<Case> cases = {
+      {"host-managed", {"report", "@/zdisk"}, "blkzone report: device=@/zdisk offset=0x00000000\n", "", 0},
+      {"host-aware, count and offset",
+       {"report", "-c", "12", "-o", "4096", "@/aware"},
+       "blkzone report: device=@/aware offset=0x00001000\n  count: 12\n",
+       "",
+       0},
+      {"count zero", {"report", "--count", "0", "@/zdisk"},
+       "blkzone report: device=@/zdisk offset=0x00000000\n  count: 0\n", "", 0},
+      {"verbose adds nothing to report", {"report", "-v", "@/zdisk"},
+       "blkzone report: device=@/zdisk offset=0x00000000\n", "", 0},
+      {"trimmed attribute", {"report", "@/spaced"}, "blkzone report: device=@/spaced offset=0x00000000\n", "", 0},
+      {"sysfs name of a path with slashes", {"report", "@//nvme0n1/"},
+       "blkzone report: device=@//nvme0n1/ offset=0x00000000\n", "", 0},
+      {"none", {"report", "@/plain"}, "", "blkzone: @/plain: not a zoned block device\n", 1},
+      {"case matters", {"report", "@/capital"}, "", "blkzone: @/capital: not a zoned block device\n", 1},
+      {"no attribute", {"report", "@/missing"}, "", "blkzone: @/missing: not a zoned block device\n", 1},
+      {"partition of a zoned disk", {"report", "@/zdisk1"}, "", "blkzone: @/zdisk1: not a zoned block device\n", 1},
+      {"no last component", {"report", "/"}, "", "blkzone: /: not a zoned block device\n", 1},
+      {"other commands do not look", {"reset", "@/plain"}, "blkzone reset: device=@/plain offset=0x00000000\n", "",
+       0},
+  };
+  for (const auto& c : cases) check(c, tmp.path(), o);
+}
+
+TEST(Blkzone, UsageErrors) {
+  TempDir tmp;
+  tmp.write("disk", "");
+  const std::vector<std::vector<std::string>> cases = {
+      {"Report", "@/disk"}, {"rep", "@/disk"},         {"report"},
+      {},                   {"reset", "@/disk", "x"}, {"reset", "-o", "x", "@/disk"},
+      {"reset", "-c", "-1", "@/disk"},                 {"reset", "-v", "-v", "@/disk"},
+      {"reset", "-o", "18446744073709551616", "@/disk"},
+      {"reset", "--version", "@/disk"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    RunOptions o;
+    for (const auto& a : args) o.args.push_back(at(a, tmp.path()));
+    auto r = run("qzblkzone", o);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+TEST(Blkzone, CommandWordsInHelpAndUsageError) {
+  const char* kValues = "[possible values: report, reset, open, close, finish]";
+  auto bad = run("qzblkzone", {"Report", "/dev/null"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("'Report'"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("<COMMAND>"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find(kValues), std::string::npos) << bad.err;
+
+  auto help = run("qzblkzone", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Run zone command on a device\n")) << help.out;
+  EXPECT_NE(help.out.find(kValues), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("[default: 0]"), std::string::npos) << help.out;
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// blockdev: fixed answers, announcements in a fixed order, and the device size
+// from fake size attributes under /sys in a private mount namespace.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+
+namespace {
+using fenko::testing::run;
+using fenko::testing::RunOptions;
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+TEST(Blockdev, AnswersAndAnnouncements) {
+  const std::vector<Case> cases = {
+      {"fixed sizes need no device", {"--getss", "--getbsz", "/nonexistent/sda"}, "512\n4096\n", "", 0},
+      {"output order is fixed",
+       {"--rereadpt", "--flushbufs", "--setra", "7", "--getbsz", "--getss", "/dev/x"},
+       "512\n4096\nblockdev: /dev/x: setting read-ahead to 7\nblockdev: /dev/x: flushing buffers\n"
+       "blockdev: /dev/x: re-reading partition table\n",
+       "",
+       0},
+      {"read-ahead zero", {"--setra", "0", "/dev/x"}, "blockdev: /dev/x: setting read-ahead to 0\n", "", 0},
+      {"read-ahead largest",
+       {"--setra=+18446744073709551615", "dev"},
+       "blockdev: dev: setting read-ahead to 18446744073709551615\n",
+       "",
+       0},
+      {"device alone", {"/dev/x"}, "", "", 0},
+      {"no device", {"--getss"}, "", "blockdev: no device specified\n", 1},
+      {"no device, no option", {}, "", "blockdev: no device specified\n", 1},
+      {"no device before any output", {"--getbsz", "--rereadpt"}, "", "blockdev: no device specified\n", 1},
+      {"size of a path with no last component", {"--getss", "--getsize64", "/"}, "512\n",
+       "blockdev: /: cannot get device size\n", 1},
+      {"size of a path ending in ..", {"--getsize64", "/dev/.."}, "",
+       "blockdev: /dev/..: cannot get device size\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = run("qzblockdev", c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+TEST(Blockdev, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--setra", "x", "/dev/x"}, {"--setra", "-1", "/dev/x"},  {"--setra", "18446744073709551616", "/dev/x"},
+      {"--setra", " 1", "/dev/x"}, {"--setra"},                 {"--getss", "--getss", "/dev/x"},
+      {"-g", "/dev/x"},           {"--version"},                {"/dev/x", "/dev/y"},
+      {"-V", "/dev/x"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    auto r = run("qzblockdev", args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+TEST(Blockdev, HelpListsTheLongOptions) {
+  auto r = run("qzblockdev", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("Call block device ioctls from the command line\n")) << r.out;
+  for (const char* option : {"--getss", "--getbsz", "--getsize64", "--setra <SETRA>", "--flushbufs", "--rereadpt"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  // Every option is long only.
+  EXPECT_EQ(r.out.find("-g,"), std::string::npos);
+}
+
+// The size comes from fake /sys/block and /sys/class/block trees.
+TEST(Blockdev, SizeFromSysAttributes) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  const std::map<std::string, std::string> block = {
+      {"sda/size", "8\n"},
+      {"blanks/size", " \t 8 \n\n"},
+      {"word/size", "eight\n"},
+      {"wordfirst/size", "x8\n"},
+      {"plus/size", "+8\n"},
+      {"notutf8/size", "\xff\n"},
+      {"huge/size", "18446744073709551615\n"},
+      {"big/size", "36028797018963968\n"},
+      {"empty/size", ""},
+  };
+  const std::map<std::string, std::string> class_block = {
+      {"sda/size", "99\n"},
+      {"sda1/size", "2048\n"},
+      {"wordfirst/size", "8\n"},
+      {"notutf8/size", "16\n"},
+  };
+  const std::vector<Case> cases = {
+      {"disk", {"--getsize64", "/dev/sda"}, "4096\n", "", 0},
+      {"slashes and dots", {"--getsize64", "/dev//./sda/"}, "4096\n", "", 0},
+      {"bare name", {"--getsize64", "sda"}, "4096\n", "", 0},
+      {"link names are not resolved", {"--getsize64", "/dev/disk/by-label/sda"}, "4096\n", "", 0},
+      {"partition only under class/block", {"--getsize64", "/dev/sda1"}, "1048576\n", "", 0},
+      {"blanks around the number", {"--getsize64", "/dev/blanks"}, "4096\n", "", 0},
+      {"plus sign", {"--getsize64", "/dev/plus"}, "4096\n", "", 0},
+      {"not UTF-8 falls back to class/block", {"--getsize64", "/dev/notutf8"}, "8192\n", "", 0},
+      {"a word is no size", {"--getsize64", "/dev/word"}, "", "blockdev: /dev/word: cannot get device size\n", 1},
+      {"a readable first file is final",
+       {"--getsize64", "/dev/wordfirst"},
+       "",
+       "blockdev: /dev/wordfirst: cannot get device size\n",
+       1},
+      {"empty file", {"--getsize64", "/dev/empty"}, "", "blockdev: /dev/empty: cannot get device size\n", 1},
+      {"no size file anywhere",
+       {"--getss", "--getsize64", "--flushbufs", "/tmp/image.img"},
+       "512\n",
+       "blockdev: /tmp/image.img: cannot get device size\n",
+       1},
+      {"largest count", {"--getsize64", "/dev/huge"}, "9444732965739290426880\n", "", 0},
+      {"count times 512 past 64 bits", {"--getsize64", "/dev/big"}, "18446744073709551616\n", "", 0},
+      {"every step in order",
+       {"--rereadpt", "--getsize64", "--setra", "256", "--getss", "--flushbufs", "--getbsz", "/dev/sda1"},
+       "512\n4096\n1048576\nblockdev: /dev/sda1: setting read-ahead to 256\n"
+       "blockdev: /dev/sda1: flushing buffers\nblockdev: /dev/sda1: re-reading partition table\n",
+       "",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.args = c.args;
+    o.trees["/sys/block"] = block;
+    o.trees["/sys/class/block"] = class_block;
+    auto r = run("qzblockdev", o);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+}  // namespace
