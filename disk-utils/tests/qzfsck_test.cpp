@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+
+namespace {
+
+using fenko::testing::read_bytes;
+using fenko::testing::run;
+using fenko::testing::RunOptions;
+using fenko::testing::TempDir;
+
+// Fixture checkers (shebang scripts using shell builtins only) on a PATH that
+// holds nothing else. Each logs its name and arguments, says on standard
+// error which device it checked, and ends as the device's name asks:
+// "ok..." 0, "one..." 1, "four..." 4, "kill..." by SIGKILL.
+class FsckFrontEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = dir_.file("bin");
+    ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
+    log_ = dir_.file("log");
+    checker("fsck.ext4");
+    checker("fsck.codes");
+    dir_.write("bin/fsck.plain", "#!/bin/sh\nexit 0\n", 0644);
+  }
+
+  void checker(const std::string& name) {
+    dir_.write("bin/" + name,
+               "#!/bin/sh\n"
+               "{ printf '%s:' '" + name + "'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >>'" + log_ +
+                   "'\n"
+                   "printf 'checked %s\\n' \"$1\" >&2\n"
+                   "case \"$1\" in\n"
+                   "  one*) exit 1 ;;\n"
+                   "  four*) exit 4 ;;\n"
+                   "  kill*) kill -KILL $$ ;;\n"
+                   "esac\n"
+                   "exit 0\n",
+               0755);
+  }
+
+  fenko::testing::RunResult fsck(std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.env = std::vector<std::string>{"PATH=" + bin_, "LC_ALL=C", "NO_COLOR=1"};
+    return run("qzfsck", options);
+  }
+
+  std::string log() const { return ::access(log_.c_str(), F_OK) == 0 ? read_bytes(log_) : ""; }
+
+  TempDir dir_;
+  std::string bin_;
+  std::string log_;
+};
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+  std::string log;
+};
+
+TEST_F(FsckFrontEnd, ChecksEachDeviceAndCombinesTheStatus) {
+  const std::string missing = "fsck: fsck.nosuch: No such file or directory (os error 2)\n";
+  const std::vector<Case> cases = {
+      {"default type", {"ok1"}, 0, "checked ok1\n", "fsck.ext4:[ok1]\n"},
+      {"default type for every device",
+       {"ok1", "ok2"},
+       0,
+       "checked ok1\nchecked ok2\n",
+       "fsck.ext4:[ok1]\nfsck.ext4:[ok2]\n"},
+      {"0, 4, 0 gives 4",
+       {"-t", "codes", "ok1", "four", "ok2"},
+       4,
+       "checked ok1\nchecked four\nchecked ok2\n",
+       "fsck.codes:[ok1]\nfsck.codes:[four]\nfsck.codes:[ok2]\n"},
+      {"4 then 1 gives 1: the last failure wins, not the largest",
+       {"-t", "codes", "four", "one"},
+       1,
+       "checked four\nchecked one\n",
+       "fsck.codes:[four]\nfsck.codes:[one]\n"},
+      {"1 then 0 gives 1", {"--type", "codes", "one", "ok"}, 1, "checked one\nchecked ok\n",
+       "fsck.codes:[one]\nfsck.codes:[ok]\n"},
+      {"a signal counts as 1", {"-t", "codes", "four", "kill"}, 1, "checked four\nchecked kill\n",
+       "fsck.codes:[four]\nfsck.codes:[kill]\n"},
+      {"a later code replaces the signal's 1",
+       {"-t", "codes", "kill", "four"},
+       4,
+       "checked kill\nchecked four\n",
+       "fsck.codes:[kill]\nfsck.codes:[four]\n"},
+      {"missing checker for each device", {"-t", "nosuch", "a", "b"}, 1, missing + missing, ""},
+      {"checker not executable", {"-t", "plain", "a"}, 1, "fsck: fsck.plain: Permission denied (os error 13)\n", ""},
+      {"empty type", {"-t", "", "a"}, 1, "fsck: fsck.: No such file or directory (os error 2)\n", ""},
+      {"-a and -n in fixed order", {"-n", "-a", "ok"}, 0, "checked ok\n", "fsck.ext4:[ok][-a][-n]\n"},
+      {"-a alone", {"ok", "-a"}, 0, "checked ok\n", "fsck.ext4:[ok][-a]\n"},
+      {"-n alone", {"-n", "ok"}, 0, "checked ok\n", "fsck.ext4:[ok][-n]\n"},
+      {"options for every device",
+       {"-a", "ok1", "-n", "ok2"},
+       0,
+       "checked ok1\nchecked ok2\n",
+       "fsck.ext4:[ok1][-a][-n]\nfsck.ext4:[ok2][-a][-n]\n"},
+      {"verbose line just before each checker",
+       {"-V", "-t", "codes", "ok", "four"},
+       4,
+       "fsck: calling fsck.codes ok\nchecked ok\nfsck: calling fsck.codes four\nchecked four\n",
+       "fsck.codes:[ok]\nfsck.codes:[four]\n"},
+      {"verbose with a missing checker",
+       {"--verbose", "-t", "nosuch", "a"},
+       1,
+       "fsck: calling fsck.nosuch a\n" + missing,
+       ""},
+      {"device after --", {"-t", "codes", "--", "-x"}, 0, "checked -x\n", "fsck.codes:[-x]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(log_.c_str());
+    auto r = fsck(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(log(), c.log);
+  }
+}
+
+TEST_F(FsckFrontEnd, NoDevices) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"-a", "-n"}, {"-V", "-t", "codes"}}) {
+    SCOPED_TRACE(args.size());
+    auto r = fsck(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fsck: no devices specified\n");
+    EXPECT_EQ(log(), "");
+  }
+}
+
+TEST_F(FsckFrontEnd, UsageErrorsStartNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-x", "ok"},
+      {"--auto-repair", "ok"},
+      {"-t"},
+      {"-a", "-a", "ok"},
+      {"-t", "a", "-t", "b", "ok"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    auto r = fsck(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    EXPECT_EQ(log(), "");
+  }
+}
+
+TEST_F(FsckFrontEnd, HelpDoesNotNameTheDefaultType) {
+  auto r = fsck({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* text : {"Check and repair a Linux filesystem", "--type", "FS_TYPE", "Filesystem type",
+                           "Auto repair", "No execute (check only)", "--verbose", "Verbose", "DEVICES", "Devices"}) {
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(r.out.find("ext4"), std::string::npos);
+}
+
+}  // namespace

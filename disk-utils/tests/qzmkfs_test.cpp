@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+
+namespace {
+
+using fenko::testing::read_bytes;
+using fenko::testing::run;
+using fenko::testing::RunOptions;
+using fenko::testing::TempDir;
+
+// A directory of fixture builders (shebang scripts using shell builtins only)
+// that log their arguments and end with a chosen status or signal; PATH holds
+// only this directory.
+class MkfsFrontEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = dir_.file("bin");
+    ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
+    log_ = dir_.file("log");
+    builder("mkfs.ext2", "printf 'ext2 out\\n'\nprintf 'ext2 err\\n' >&2\nexit 0");
+    builder("mkfs.three", "exit 3");
+    builder("mkfs.MiXed", "exit 7");
+    builder("mkfs.killed", "kill -KILL $$\nexit 0");
+    builder("mkfs.terminated", "kill -TERM $$\nexit 0");
+    dir_.write("bin/mkfs.plain", "#!/bin/sh\nexit 0\n", 0644);
+  }
+
+  // The builder logs "{name}:" and each argument in brackets, one line per run.
+  void builder(const std::string& name, const std::string& tail) {
+    dir_.write("bin/" + name,
+               "#!/bin/sh\n{ printf '%s:' '" + name + "'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >>'" +
+                   log_ + "'\n" + tail + "\n",
+               0755);
+  }
+
+  fenko::testing::RunResult mkfs(std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.env = std::vector<std::string>{"PATH=" + bin_, "LC_ALL=C", "NO_COLOR=1"};
+    return run("qzmkfs", options);
+  }
+
+  std::string log() const { return ::access(log_.c_str(), F_OK) == 0 ? read_bytes(log_) : ""; }
+
+  TempDir dir_;
+  std::string bin_;
+  std::string log_;
+};
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+  std::string log;
+};
+
+TEST_F(MkfsFrontEnd, StartsTheBuilderAndPassesItsStatusOn) {
+  const std::vector<Case> cases = {
+      {"default type", {"disk"}, 0, "ext2 out\n", "ext2 err\n", "mkfs.ext2:[disk]\n"},
+      {"verbose line before the builder runs",
+       {"-V", "disk"},
+       0,
+       "ext2 out\n",
+       "mkfs: calling mkfs.ext2 disk\next2 err\n",
+       "mkfs.ext2:[disk]\n"},
+      {"options after the device", {"disk", "--verbose"}, 0, "ext2 out\n", "mkfs: calling mkfs.ext2 disk\next2 err\n",
+       "mkfs.ext2:[disk]\n"},
+      {"exit code passed on", {"-t", "three", "/dev/x"}, 3, "", "", "mkfs.three:[/dev/x]\n"},
+      {"long type option", {"--type=three", "img"}, 3, "", "", "mkfs.three:[img]\n"},
+      {"type taken as typed", {"-t", "MiXed", "img"}, 7, "", "", "mkfs.MiXed:[img]\n"},
+      {"killed builder", {"-t", "killed", "img"}, 1, "", "", "mkfs.killed:[img]\n"},
+      {"terminated builder", {"-t", "terminated", "img"}, 1, "", "", "mkfs.terminated:[img]\n"},
+      {"device after --", {"-t", "three", "--", "-odd"}, 3, "", "", "mkfs.three:[-odd]\n"},
+      {"unknown type", {"-t", "nosuch", "img"}, 1, "", "mkfs: mkfs.nosuch: No such file or directory (os error 2)\n",
+       ""},
+      {"unknown type, verbose",
+       {"-V", "-t", "nosuch", "img"},
+       1,
+       "",
+       "mkfs: calling mkfs.nosuch img\nmkfs: mkfs.nosuch: No such file or directory (os error 2)\n",
+       ""},
+      {"empty type", {"-t", "", "img"}, 1, "", "mkfs: mkfs.: No such file or directory (os error 2)\n", ""},
+      {"builder not executable", {"-t", "plain", "img"}, 1, "", "mkfs: mkfs.plain: Permission denied (os error 13)\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(log_.c_str());
+    auto r = mkfs(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(log(), c.log);
+  }
+}
+
+TEST_F(MkfsFrontEnd, UsageErrorsStartNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-V"},
+      {"disk", "extra"},
+      {"disk", "-x"},
+      {"-t"},
+      {"-t", "three", "-t", "three", "disk"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size());
+    ::unlink(log_.c_str());
+    auto r = mkfs(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    EXPECT_EQ(log(), "");
+  }
+}
+
+TEST_F(MkfsFrontEnd, Help) {
+  auto r = mkfs({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* text : {"Build a Linux filesystem", "--type", "FS_TYPE", "Filesystem type", "ext2", "--verbose",
+                           "Verbose", "DEVICE"}) {
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(log(), "");
+}
+
+// The suite's own builders under their command names.
+TEST(MkfsIntegration, BuildsWithTheSuitesBuilders) {
+  TempDir dir;
+  auto with_commands = [&](std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.env = std::vector<std::string>{"PATH=" + fenko::testing::commands_dir(), "LC_ALL=C", "NO_COLOR=1"};
+    options.cwd = dir.path();
+    return run("qzmkfs", options);
+  };
+
+  // A relative device: the builder runs in the front end's directory.
+  auto r = with_commands({"-t", "minix", "disk.img"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "mkfs.minix: Minix v1 filesystem created on disk.img\n");
+  EXPECT_EQ(r.err, "mkfs.minix: 2048 blocks of 1024 bytes, max size 2 MiB\n");
+  const std::string image = read_bytes(dir.file("disk.img"));
+  ASSERT_EQ(image.size(), 2097152u);
+  EXPECT_EQ(image.substr(1024, 20), std::string("\xAA\x02\x00\x08\x01\x00\x01\x00\x1A\x00\x00\x00\xFF\xFF\xFF\x7F\x7F\x13\x00\x00", 20));
+
+  r = with_commands({"-V", "-t", "bfs", "b.img"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "mkfs.bfs: b.img has been successfully formatted (2048 blocks)\n");
+  EXPECT_EQ(r.err, "mkfs: calling mkfs.bfs b.img\n");
+  EXPECT_EQ(read_bytes(dir.file("b.img")).size(), 1048576u);
+  EXPECT_EQ(read_bytes(dir.file("b.img"), 0, 4), "\xCE\xFA\xAD\x1B");
+
+  // The cramfs builder needs two operands; the front end passes one, and
+  // ends with the builder's usage status.
+  r = with_commands({"-t", "cramfs", "."});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+
+  r = with_commands({"disk.img"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mkfs: mkfs.ext2: No such file or directory (os error 2)\n");
+}
+
+}  // namespace
