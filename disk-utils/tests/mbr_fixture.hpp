@@ -40,7 +40,9 @@ inline std::string sector(const std::vector<RawEntry>& entries, bool signature =
 }
 
 // A protective MBR followed by the GPT header signature.
-inline std::string gpt_head() { return sector({{1, 0, 0xee, 1, 0xFFFFFFFFu}}) + "EFI PART"; }
+inline std::string gpt_head() {
+  return sector({{1, 0, 0xee, 1, 0xFFFFFFFFu}}) + "EFI PART";
+}
 
 // The content of a small device: the head, then zeros up to `size` bytes.
 inline std::string content(const std::string& head, std::size_t size) {
@@ -56,6 +58,8 @@ inline void make_image(const std::string& path, std::uint64_t size, const std::s
 }
 
 // The bytes of entries 1 to 4 (446..509), 16 per slot.
-inline std::string table_of(const std::string& sector_bytes) { return sector_bytes.substr(446, 64); }
+inline std::string table_of(const std::string& sector_bytes) {
+  return sector_bytes.substr(446, 64);
+}
 
 }  // namespace mbr_fixture

@@ -1,13 +1,12 @@
 #include "mbr.hpp"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fenko/testing.hpp"
 
@@ -99,10 +98,7 @@ TEST(ReadMbrPartitions, UsedSlotsInSlotOrder) {
        "/dev/sdb",
        {{1, 0x80, 0x83, 2048, 204800}, {3, 0x00, 0x82, 206848, 4096}},
        {{"/dev/sdb1", 2048, 204800, 0x83, true}, {"/dev/sdb3", 206848, 4096, 0x82, false}}},
-      {"node has no separator",
-       "/dev/nvme0n1",
-       {{1, 0, 0x83, 1, 1}},
-       {{"/dev/nvme0n11", 1, 1, 0x83, false}}},
+      {"node has no separator", "/dev/nvme0n1", {{1, 0, 0x83, 1, 1}}, {{"/dev/nvme0n11", 1, 1, 0x83, false}}},
       {"size 0 and type 0 are skipped",
        "img",
        {{1, 0, 0x83, 2048, 0}, {2, 0, 0x00, 2048, 2048}, {4, 0, 0x0c, 5, 6}},
@@ -154,24 +150,34 @@ TEST(BuildMbrSector, EntriesSignatureAndZeroBootCode) {
        {{2048, 204800, 0x83, true}},
        {"80 00 00 00 83 00 00 00 00 08 00 00 00 20 03 00", empty, empty, empty}},
       {"five entries, the fifth dropped",
-       {{1, 2, 0x83, false}, {3, 4, 0x82, true}, {5, 6, 0x07, false}, {7, 8, 0x0c, false}, {9, 10, 0xee, true}},
+       {{1, 2, 0x83, false},
+        {3, 4, 0x82, true},
+        {5, 6, 0x07, false},
+        {7, 8, 0x0c, false},
+        {9, 10, 0xee, true}},
        {"00 00 00 00 83 00 00 00 01 00 00 00 02 00 00 00", "80 00 00 00 82 00 00 00 03 00 00 00 04 00 00 00",
-        "00 00 00 00 07 00 00 00 05 00 00 00 06 00 00 00", "00 00 00 00 0c 00 00 00 07 00 00 00 08 00 00 00"}},
+        "00 00 00 00 07 00 00 00 05 00 00 00 06 00 00 00",
+        "00 00 00 00 0c 00 00 00 07 00 00 00 08 00 00 00"}},
       {"largest 32-bit values",
        {{4294967295ULL, 4294967295ULL, 0xff, false}},
        {"00 00 00 00 ff 00 00 00 ff ff ff ff ff ff ff ff", empty, empty, empty}},
       {"a too large fifth entry is dropped unchecked",
-       {{1, 1, 0x83, false}, {1, 1, 0x83, false}, {1, 1, 0x83, false}, {1, 1, 0x83, false},
+       {{1, 1, 0x83, false},
+        {1, 1, 0x83, false},
+        {1, 1, 0x83, false},
+        {1, 1, 0x83, false},
         {4294967296ULL, 4294967296ULL, 0x83, false}},
        {"00 00 00 00 83 00 00 00 01 00 00 00 01 00 00 00", "00 00 00 00 83 00 00 00 01 00 00 00 01 00 00 00",
-        "00 00 00 00 83 00 00 00 01 00 00 00 01 00 00 00", "00 00 00 00 83 00 00 00 01 00 00 00 01 00 00 00"}},
+        "00 00 00 00 83 00 00 00 01 00 00 00 01 00 00 00",
+        "00 00 00 00 83 00 00 00 01 00 00 00 01 00 00 00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto sector = fenko::mbr::build_mbr_sector(c.entries);
     ASSERT_TRUE(sector.has_value());
     for (int i = 0; i < 446; ++i) ASSERT_EQ((*sector)[i], 0) << "byte " << i;
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(hex(sector->data() + 446 + 16 * k, 16), c.slots[k]) << "slot " << k + 1;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(hex(sector->data() + 446 + 16 * k, 16), c.slots[k]) << "slot " << k + 1;
     EXPECT_EQ((*sector)[510], 0x55);
     EXPECT_EQ((*sector)[511], 0xAA);
   }
@@ -188,7 +194,8 @@ TEST(BuildMbrSector, RefusesValuesBeyond32Bits) {
       {"size of the third",
        {{1, 1, 0x83, false}, {1, 1, 0x83, false}, {1, 4294967296ULL, 0x83, false}, {1, 1, 0x83, false}},
        3},
-      {"first of two is reported", {{1, 1, 0x83, false}, {UINT64_MAX, 1, 0x83, false}, {1, UINT64_MAX, 0x83, false}},
+      {"first of two is reported",
+       {{1, 1, 0x83, false}, {UINT64_MAX, 1, 0x83, false}, {1, UINT64_MAX, 0x83, false}},
        2},
   };
   for (const auto& c : cases) {
@@ -217,7 +224,8 @@ TEST(ReadDeviceHead, ReadsAtMostTheHeadAndTheLength) {
     std::string path = dir.file("img");
     ::unlink(path.c_str());
     fenko::testing::make_sparse(path, c.size);
-    fenko::testing::write_bytes(path, 0, fenko::testing::pattern_bytes(0, std::min<std::uint64_t>(c.size, 4096), 7));
+    fenko::testing::write_bytes(path, 0,
+                                fenko::testing::pattern_bytes(0, std::min<std::uint64_t>(c.size, 4096), 7));
     auto head = fenko::mbr::read_device_head(path);
     ASSERT_TRUE(head.has_value()) << head.error().text();
     EXPECT_EQ(head->length, c.size);

@@ -1,15 +1,14 @@
 // cfdisk end to end: the summary of image files, the size texts, the type
 // names, the terminal branch through a pseudo-terminal, and the default
 // device inside a private /dev.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <cerrno>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fenko/testing.hpp"
 #include "mbr_fixture.hpp"
@@ -22,7 +21,9 @@ using fenko::testing::TempDir;
 
 constexpr std::uint64_t kGiB = 1073741824ULL;
 
-std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string sp(int n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 const std::string kTable =
     "    Device           Start        End    Sectors   Size Type\n"
@@ -68,24 +69,39 @@ TEST(Cfdisk, SummaryOfImages) {
   };
   std::vector<Case> cases = {
       {"one partition", kOne, kGiB, {"img"}, top("img", "1.0 G", kGiB, "dos") + kRowOne},
-      {"colour option changes nothing", kOne, kGiB, {"-L", "always", "img"},
+      {"colour option changes nothing",
+       kOne,
+       kGiB,
+       {"-L", "always", "img"},
        top("img", "1.0 G", kGiB, "dos") + kRowOne},
       {"joined colour value", kOne, kGiB, {"-Lx", "img"}, top("img", "1.0 G", kGiB, "dos") + kRowOne},
-      {"long colour option", kOne, kGiB, {"--color=never", "img"}, top("img", "1.0 G", kGiB, "dos") + kRowOne},
+      {"long colour option",
+       kOne,
+       kGiB,
+       {"--color=never", "img"},
+       top("img", "1.0 G", kGiB, "dos") + kRowOne},
       {"zero ignores the table", kOne, kGiB, {"-z", "img"}, top("img", "1.0 G", kGiB, "unknown")},
       {"slots 2 and 4; unused slots skipped",
-       mbr_fixture::sector({{1, 0, 0x83, 5, 0}, {2, 0, 0x82, 63, 1}, {3, 0, 0x00, 5, 100}, {4, 0x80, 0x05, 100, 3}}),
-       1048576, {"img"},
-       top("img", "1.0 M", 1048576, "dos") + "    img2" + sp(16) + "63" + sp(12) + "63" + sp(11) + "1" + sp(2) +
-           "512 B Linux swap\n" + "    img4" + sp(15) + "100" + sp(11) + "102" + sp(11) + "3" + sp(2) +
-           "1.5 K Unknown\n"},
-      {"widest entry pushes the row", mbr_fixture::sector({{3, 0, 0x0c, 0xFFFFFFFFu, 0xFFFFFFFFu}}), 4096, {"img"},
+       mbr_fixture::sector(
+           {{1, 0, 0x83, 5, 0}, {2, 0, 0x82, 63, 1}, {3, 0, 0x00, 5, 100}, {4, 0x80, 0x05, 100, 3}}),
+       1048576,
+       {"img"},
+       top("img", "1.0 M", 1048576, "dos") + "    img2" + sp(16) + "63" + sp(12) + "63" + sp(11) + "1" +
+           sp(2) + "512 B Linux swap\n" + "    img4" + sp(15) + "100" + sp(11) + "102" + sp(11) + "3" +
+           sp(2) + "1.5 K Unknown\n"},
+      {"widest entry pushes the row",
+       mbr_fixture::sector({{3, 0, 0x0c, 0xFFFFFFFFu, 0xFFFFFFFFu}}),
+       4096,
+       {"img"},
        top("img", "4.0 K", 4096, "dos") + "    img3" + sp(8) + "4294967295" + sp(4) + "8589934589" + sp(2) +
            "4294967295" + sp(2) + "2.0 T W95 FAT32\n"},
       {"gpt", mbr_fixture::gpt_head(), kGiB, {"img"}, top("img", "1.0 G", kGiB, "gpt")},
-      {"600 bytes without signature", std::string(512, '\x09'), 600, {"img"}, top("img", "600 B", 600, "unknown")},
-      {"519 bytes with signature", kOne, 519, {"img"},
-       top("img", "519 B", 519, "dos") + kRowOne},
+      {"600 bytes without signature",
+       std::string(512, '\x09'),
+       600,
+       {"img"},
+       top("img", "600 B", 600, "unknown")},
+      {"519 bytes with signature", kOne, 519, {"img"}, top("img", "519 B", 519, "dos") + kRowOne},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,8 +117,8 @@ TEST(Cfdisk, TypeNames) {
     std::string name;
   };
   std::vector<Case> cases = {
-      {0x07, "HPFS/NTFS/exFAT"}, {0x0b, "W95 FAT32"}, {0x0c, "W95 FAT32"},  {0x0e, "W95 FAT16"},
-      {0x82, "Linux swap"},      {0x83, "Linux"},     {0x8e, "Linux LVM"},  {0xee, "GPT"},
+      {0x07, "HPFS/NTFS/exFAT"}, {0x0b, "W95 FAT32"},  {0x0c, "W95 FAT32"}, {0x0e, "W95 FAT16"},
+      {0x82, "Linux swap"},      {0x83, "Linux"},      {0x8e, "Linux LVM"}, {0xee, "GPT"},
       {0xef, "EFI System"},      {0xfd, "Linux RAID"}, {0x05, "Unknown"},   {0x01, "Unknown"},
       {0xff, "Unknown"},
   };
@@ -111,8 +127,8 @@ TEST(Cfdisk, TypeNames) {
     TempDir dir;
     mbr_fixture::make_image(dir.file("img"), 1048576, mbr_fixture::sector({{1, 0, c.type, 2048, 2}}));
     expect_run(cfdisk(dir, {"img"}),
-               top("img", "1.0 M", 1048576, "dos") + "    img1" + sp(14) + "2048" + sp(10) + "2049" + sp(11) + "2" +
-                   sp(2) + "1.0 K " + c.name + "\n",
+               top("img", "1.0 M", 1048576, "dos") + "    img1" + sp(14) + "2048" + sp(10) + "2049" + sp(11) +
+                   "2" + sp(2) + "1.0 K " + c.name + "\n",
                "", 0);
   }
 }
@@ -214,9 +230,8 @@ TEST(Cfdisk, DefaultDevice) {
   if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
   TempDir dir;
   const std::string sda = mbr_fixture::content(kOne, 1048576);
-  const std::string want = top("/dev/sda", "1.0 M", 1048576, "dos") +
-                           "    /dev/sda1" + sp(14) + "2048" + sp(8) + "206847" + sp(6) + "204800" + sp(2) +
-                           "100.0 M Linux\n";
+  const std::string want = top("/dev/sda", "1.0 M", 1048576, "dos") + "    /dev/sda1" + sp(14) + "2048" +
+                           sp(8) + "206847" + sp(6) + "204800" + sp(2) + "100.0 M Linux\n";
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -238,8 +253,8 @@ TEST(Cfdisk, DefaultDevice) {
   RunOptions o;
   o.trees["/dev"] = {{"sda", "->" + secret}};
   o.drop_privileges = true;
-  expect_run(fenko::testing::run("qzcfdisk", o), "", "cfdisk: cannot open /dev/sda: Permission denied (os error 13)\n",
-             1);
+  expect_run(fenko::testing::run("qzcfdisk", o), "",
+             "cfdisk: cannot open /dev/sda: Permission denied (os error 13)\n", 1);
 }
 
 TEST(Cfdisk, ADirectoryCannotBeOpened) {
@@ -260,8 +275,8 @@ TEST(CfdiskLoopDevice, SummaryOfABlockDevice) {
   fenko::testing::LoopDevice loop(img);
   RunOptions o;
   o.args = {loop.path()};
-  const std::string row = "    " + loop.path() + "2" + sp(4) + sp(10) + "2048" + sp(10) + "6143" + sp(8) + "4096" +
-                          sp(2) + "2.0 M Linux LVM\n";
+  const std::string row = "    " + loop.path() + "2" + sp(4) + sp(10) + "2048" + sp(10) + "6143" + sp(8) +
+                          "4096" + sp(2) + "2.0 M Linux LVM\n";
   expect_run(fenko::testing::run("qzcfdisk", o), top(loop.path(), "4.0 M", 4 * 1048576, "dos") + row, "", 0);
 }
 

@@ -1,10 +1,10 @@
 // isosize end to end on image files holding a primary volume descriptor, and
 // on a block device (LoopDevice) over such an image.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fenko/testing.hpp"
 
@@ -61,20 +61,38 @@ TEST(Isosize, Lines) {
   std::vector<Case> cases = {
       {"bare total", {"a.iso"}, "2048000\n", "", 0},
       {"human", {"-x", "a.iso"}, "sector count: 1000, sector size: 2048, total: 2048000 bytes\n", "", 0},
-      {"human divided", {"-x", "-d", "4", "a.iso"},
-       "sector count: 250, sector size: 2048, total: 2048000 bytes\n", "", 0},
-      {"long options", {"--human", "--divisor=4", "a.iso"},
-       "sector count: 250, sector size: 2048, total: 2048000 bytes\n", "", 0},
+      {"human divided",
+       {"-x", "-d", "4", "a.iso"},
+       "sector count: 250, sector size: 2048, total: 2048000 bytes\n",
+       "",
+       0},
+      {"long options",
+       {"--human", "--divisor=4", "a.iso"},
+       "sector count: 250, sector size: 2048, total: 2048000 bytes\n",
+       "",
+       0},
       {"divisor alone has no effect", {"-d", "4", "a.iso"}, "2048000\n", "", 0},
-      {"rounded down", {"-x", "-d", "3", "count10.iso"}, "sector count: 3, sector size: 512, total: 5120 bytes\n",
-       "", 0},
-      {"divisor above the count", {"-x", "-d", "11", "count10.iso"},
-       "sector count: 0, sector size: 512, total: 5120 bytes\n", "", 0},
-      {"divisor 0 means undivided", {"-x", "-d", "0", "count10.iso"},
-       "sector count: 10, sector size: 512, total: 5120 bytes\n", "", 0},
+      {"rounded down",
+       {"-x", "-d", "3", "count10.iso"},
+       "sector count: 3, sector size: 512, total: 5120 bytes\n",
+       "",
+       0},
+      {"divisor above the count",
+       {"-x", "-d", "11", "count10.iso"},
+       "sector count: 0, sector size: 512, total: 5120 bytes\n",
+       "",
+       0},
+      {"divisor 0 means undivided",
+       {"-x", "-d", "0", "count10.iso"},
+       "sector count: 10, sector size: 512, total: 5120 bytes\n",
+       "",
+       0},
       {"count 0", {"zero.iso"}, "0\n", "", 0},
-      {"little-endian halves only", {"-x", "disagree.iso"},
-       "sector count: 7, sector size: 2048, total: 14336 bytes\n", "", 0},
+      {"little-endian halves only",
+       {"-x", "disagree.iso"},
+       "sector count: 7, sector size: 2048, total: 14336 bytes\n",
+       "",
+       0},
       {"largest product", {"max.iso"}, "281470681677825\n", "", 0},
       {"longer image", {"long.iso"}, "2048000\n", "", 0},
       {"several in order", {"zero.iso", "a.iso"}, "0\n2048000\n", "", 0},
@@ -110,7 +128,11 @@ TEST(Isosize, Failures) {
       {"empty", {"empty"}, "", "isosize: empty" + msg, 1},
       {"directory", {"."}, "", "isosize: ." + msg, 1},
       {"first missing, second read", {"nosuch", "a.iso"}, "2048000\n", "isosize: nosuch" + msg, 1},
-      {"first read, second missing", {"a.iso", "nosuch", "a.iso"}, "2048000\n2048000\n", "isosize: nosuch" + msg, 1},
+      {"first read, second missing",
+       {"a.iso", "nosuch", "a.iso"},
+       "2048000\n2048000\n",
+       "isosize: nosuch" + msg,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,8 +144,11 @@ TEST(Isosize, Failures) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
   }
-  for (std::vector<std::string> args : {std::vector<std::string>{"-d", "x", "a.iso"}, {"-d", "-1", "a.iso"},
-                                        {"-d"}, {"-q", "a.iso"}, {"-d", "1", "-d", "2", "a.iso"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"-d", "x", "a.iso"},
+                                        {"-d", "-1", "a.iso"},
+                                        {"-d"},
+                                        {"-q", "a.iso"},
+                                        {"-d", "1", "-d", "2", "a.iso"}}) {
     SCOPED_TRACE(args[0] + " " + args[1 % args.size()]);
     RunOptions o;
     o.args = args;

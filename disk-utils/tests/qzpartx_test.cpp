@@ -1,11 +1,10 @@
 // partx end to end: announcements, range checks, and the kind of the device
 // path with "-v" (a block device from a LoopDevice over an image file).
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fenko/testing.hpp"
 
@@ -42,38 +41,68 @@ TEST(Partx, Announcements) {
       {"add", {"-a", "/dev/sda"}, "partx: /dev/sda adding all partitions\n", "", 0},
       {"delete one", {"-d", "-n", "2", "/dev/sda"}, "partx: /dev/sda deleting partition 2\n", "", 0},
       {"update range", {"-u", "-n", "1:3", "/dev/sda"}, "partx: /dev/sda updating partitions 1-3\n", "", 0},
-      {"long options", {"--update", "--nr=1:3", "/dev/sda"}, "partx: /dev/sda updating partitions 1-3\n", "", 0},
+      {"long options",
+       {"--update", "--nr=1:3", "/dev/sda"},
+       "partx: /dev/sda updating partitions 1-3\n",
+       "",
+       0},
       {"joined short value", {"--delete", "-n2", "d"}, "partx: d deleting partition 2\n", "", 0},
       {"separate long value", {"--add", "--nr", "4", "d"}, "partx: d adding partition 4\n", "", 0},
       {"equal ends", {"-a", "-n", "3:3", "d"}, "partx: d adding partition 3\n", "", 0},
       {"reversed ends", {"-a", "-n", "5:3", "d"}, "partx: d adding partitions 5-3\n", "", 0},
       {"zero", {"-a", "-n", "0", "d"}, "partx: d adding partition 0\n", "", 0},
-      {"numbers as typed are normalised", {"-a", "-n", "007:+9", "d"}, "partx: d adding partitions 7-9\n", "", 0},
+      {"numbers as typed are normalised",
+       {"-a", "-n", "007:+9", "d"},
+       "partx: d adding partitions 7-9\n",
+       "",
+       0},
       {"largest", {"-a", "-n", "4294967295", "d"}, "partx: d adding partition 4294967295\n", "", 0},
-      {"request shown as typed", {"-n", "1:3", "/dev/sda"},
-       "partx: /dev/sda reading partition table (range: 1:3)\n", "", 0},
-      {"request with plus", {"-n", "+2", "/dev/sda"}, "partx: /dev/sda reading partition table (range: +2)\n", "", 0},
+      {"request shown as typed",
+       {"-n", "1:3", "/dev/sda"},
+       "partx: /dev/sda reading partition table (range: 1:3)\n",
+       "",
+       0},
+      {"request with plus",
+       {"-n", "+2", "/dev/sda"},
+       "partx: /dev/sda reading partition table (range: +2)\n",
+       "",
+       0},
       {"add wins", {"-a", "-d", "-u", "-n", "4", "disk.img"}, "partx: disk.img adding partition 4\n", "", 0},
       {"delete before update", {"-u", "-d", "disk.img"}, "partx: disk.img deleting all partitions\n", "", 0},
       {"empty operand", {""}, "partx:  reading partition table (range: all)\n", "", 0},
-      {"missing device is announced", {"-a", "nosuchdisk"}, "partx: nosuchdisk adding all partitions\n", "", 0},
+      {"missing device is announced",
+       {"-a", "nosuchdisk"},
+       "partx: nosuchdisk adding all partitions\n",
+       "",
+       0},
   });
 }
 
 TEST(Partx, Failures) {
   std::vector<Case> cases;
   for (std::string nr : {"1:2:3", "1:", ":3", "a", "4294967296", "-1", "", " 1", "1 ", "0x1", "++1"}) {
-    cases.push_back({"range '" + nr + "'", {"-a", "--nr=" + nr, "/dev/sda"}, "",
-                     "partx: invalid partition range: " + nr + "\n", 1});
-    cases.push_back({"range '" + nr + "' without action", {"--nr=" + nr, "/dev/sda"}, "",
-                     "partx: invalid partition range: " + nr + "\n", 1});
+    cases.push_back({"range '" + nr + "'",
+                     {"-a", "--nr=" + nr, "/dev/sda"},
+                     "",
+                     "partx: invalid partition range: " + nr + "\n",
+                     1});
+    cases.push_back({"range '" + nr + "' without action",
+                     {"--nr=" + nr, "/dev/sda"},
+                     "",
+                     "partx: invalid partition range: " + nr + "\n",
+                     1});
   }
   cases.push_back({"no operand", {}, "", "partx: no device specified\n", 1});
-  cases.push_back({"no operand comes before the range", {"-a", "-n", "x"}, "", "partx: no device specified\n", 1});
+  cases.push_back(
+      {"no operand comes before the range", {"-a", "-n", "x"}, "", "partx: no device specified\n", 1});
   check(cases);
 
-  for (std::vector<std::string> args : {std::vector<std::string>{"a", "b"}, {"-x", "a"}, {"-n"}, {"-a", "-a", "d"},
-                                        {"--version"}, {"-V", "d"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"a", "b"},
+                                        {"-x", "a"},
+                                        {"-n"},
+                                        {"-a", "-a", "d"},
+                                        {"--version"},
+                                        {"-V", "d"}}) {
     SCOPED_TRACE(args[0]);
     RunOptions o;
     o.args = args;
@@ -90,18 +119,29 @@ TEST(Partx, VerboseKindOfPath) {
   ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
   check(
       {
-          {"regular file", {"-v", "file.img"},
-           "partx: file.img reading partition table (range: all)\npartx: file.img is a regular file or unknown\n", "",
+          {"regular file",
+           {"-v", "file.img"},
+           "partx: file.img reading partition table (range: all)\npartx: file.img is a regular file or "
+           "unknown\n",
+           "",
            0},
-          {"directory", {"-a", "-v", "sub"},
-           "partx: sub adding all partitions\npartx: sub is a regular file or unknown\n", "", 0},
-          {"character device", {"--verbose", "/dev/null"},
-           "partx: /dev/null reading partition table (range: all)\npartx: /dev/null is a regular file or unknown\n", "",
+          {"directory",
+           {"-a", "-v", "sub"},
+           "partx: sub adding all partitions\npartx: sub is a regular file or unknown\n",
+           "",
            0},
-          {"missing path", {"-v", "/no/such/path"},
+          {"character device",
+           {"--verbose", "/dev/null"},
+           "partx: /dev/null reading partition table (range: all)\npartx: /dev/null is a regular file or "
+           "unknown\n",
+           "",
+           0},
+          {"missing path",
+           {"-v", "/no/such/path"},
            "partx: /no/such/path reading partition table (range: all)\n"
            "partx: /no/such/path is a regular file or unknown\n",
-           "", 0},
+           "",
+           0},
       },
       dir.path());
 }
@@ -115,10 +155,16 @@ TEST(PartxLoopDevice, VerboseSeesABlockDevice) {
   const std::string dev = loop.path();
   check(
       {
-          {"block device", {"-v", dev},
-           "partx: " + dev + " reading partition table (range: all)\npartx: " + dev + " is a block device\n", "", 0},
-          {"link to a block device", {"-d", "-n", "1", "-v", "link"},
-           "partx: link deleting partition 1\npartx: link is a block device\n", "", 0},
+          {"block device",
+           {"-v", dev},
+           "partx: " + dev + " reading partition table (range: all)\npartx: " + dev + " is a block device\n",
+           "",
+           0},
+          {"link to a block device",
+           {"-d", "-n", "1", "-v", "link"},
+           "partx: link deleting partition 1\npartx: link is a block device\n",
+           "",
+           0},
       },
       dir.path());
 }

@@ -1,14 +1,13 @@
 // sfdisk end to end: display forms on image files, script mode writing image
 // files, the all-disks listing over a private /sys/block and /dev, and a loop
 // device (LoopDevice) for a real block-device path.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fenko/testing.hpp"
 #include "mbr_fixture.hpp"
@@ -22,7 +21,9 @@ using mbr_fixture::RawEntry;
 
 constexpr std::uint64_t kGiB = 1073741824ULL;
 
-std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string sp(int n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 RunResult sfdisk(const TempDir& dir, std::vector<std::string> args, std::string stdin_data = {}) {
   RunOptions o;
@@ -40,7 +41,8 @@ void expect_run(const RunResult& r, const std::string& out, const std::string& e
 }
 
 const std::string kHeading = "Device           Boot   Start        End          Sectors      Id Type\n";
-const std::string kDumpHead = "label: dos\nlabel-id: 0x00000000\ndevice: img\nunit: sectors\nsector-size: 512\n\n";
+const std::string kDumpHead =
+    "label: dos\nlabel-id: 0x00000000\ndevice: img\nunit: sectors\nsector-size: 512\n\n";
 
 std::string list_top(const std::string& device, std::uint64_t bytes) {
   return "Disk " + device + ": " + std::to_string(bytes) + " bytes, " + std::to_string(bytes / 512) +
@@ -68,55 +70,123 @@ TEST(SfdiskDisplay, FormsOfOneImage) {
   };
   std::vector<Case> cases = {
       {"json", one, kGiB, {"-J", "img"}, json_one, ""},
-      {"dump", one, kGiB, {"-d", "img"}, kDumpHead + "img1 : start=2048, size=204800, type=83, bootable\n", ""},
-      {"list", one, kGiB, {"-l", "img"}, list_top("img", kGiB) + "Disklabel type: dos\n" + kHeading + row_one, ""},
+      {"dump",
+       one,
+       kGiB,
+       {"-d", "img"},
+       kDumpHead + "img1 : start=2048, size=204800, type=83, bootable\n",
+       ""},
+      {"list",
+       one,
+       kGiB,
+       {"-l", "img"},
+       list_top("img", kGiB) + "Disklabel type: dos\n" + kHeading + row_one,
+       ""},
       {"verify", one, kGiB, {"-V", "img"}, "sfdisk: img: verified OK\n", ""},
       {"long options", one, kGiB, {"--verify", "img"}, "sfdisk: img: verified OK\n", ""},
       {"json wins over dump", one, kGiB, {"-d", "-J", "img"}, json_one, ""},
-      {"dump wins over list", one, kGiB, {"-l", "-d", "img"},
-       kDumpHead + "img1 : start=2048, size=204800, type=83, bootable\n", ""},
+      {"dump wins over list",
+       one,
+       kGiB,
+       {"-l", "-d", "img"},
+       kDumpHead + "img1 : start=2048, size=204800, type=83, bootable\n",
+       ""},
       {"verify wins over list", one, kGiB, {"-l", "-V", "img"}, "sfdisk: img: verified OK\n", ""},
       {"no-act has no effect on display", one, kGiB, {"-n", "-J", "img"}, json_one, ""},
-      {"slots 2 and 4, json", two_four, 1048576, {"-J", "img"},
+      {"slots 2 and 4, json",
+       two_four,
+       1048576,
+       {"-J", "img"},
        R"({"partitiontable":{"label":"dos","device":"img","unit":"sectors","sectorsize":512,"bytecount":1048576,)"
        R"("partitions":[{"node":"img2","start":63,"size":1000,"type":"0c"},)"
        R"({"node":"img4","start":100000,"size":50,"type":"07","bootable":true}]}})"
        "\n",
        ""},
-      {"slots 2 and 4, dump", two_four, 1048576, {"-d", "img"},
-       kDumpHead + "img2 : start=63, size=1000, type=0c\nimg4 : start=100000, size=50, type=07, bootable\n", ""},
-      {"slots 2 and 4, list says Linux for every type", two_four, 1048576, {"-l", "img"},
-       list_top("img", 1048576) + "Disklabel type: dos\n" + kHeading + "img2" + sp(20) + "63" + sp(11) + "1062" +
-           sp(9) + "1000" + sp(9) + "0c Linux\n" + "img4" + sp(13) + "*" + sp(6) + "100000" + sp(7) + "100049" +
-           sp(7) + "50" + sp(11) + "07 Linux\n",
+      {"slots 2 and 4, dump",
+       two_four,
+       1048576,
+       {"-d", "img"},
+       kDumpHead + "img2 : start=63, size=1000, type=0c\nimg4 : start=100000, size=50, type=07, bootable\n",
        ""},
-      {"all-ones entry: not bootable, last sector in 64 bits", slot_byte_ones, 4096, {"-l", "img"},
-       list_top("img", 4096) + "Disklabel type: dos\n" + kHeading + "img1" + sp(20) + "4294967295" +
-           sp(3) + "8589934589" + sp(3) + "4294967295" + sp(3) + "ff Linux\n",
+      {"slots 2 and 4, list says Linux for every type",
+       two_four,
+       1048576,
+       {"-l", "img"},
+       list_top("img", 1048576) + "Disklabel type: dos\n" + kHeading + "img2" + sp(20) + "63" + sp(11) +
+           "1062" + sp(9) + "1000" + sp(9) + "0c Linux\n" + "img4" + sp(13) + "*" + sp(6) + "100000" + sp(7) +
+           "100049" + sp(7) + "50" + sp(11) + "07 Linux\n",
        ""},
-      {"dos without partitions, list", mbr_fixture::sector({}), 4096, {"-l", "img"},
-       list_top("img", 4096) + "Disklabel type: dos\n" + kHeading, ""},
-      {"gpt, json", mbr_fixture::gpt_head(), kGiB, {"-J", "img"},
+      {"all-ones entry: not bootable, last sector in 64 bits",
+       slot_byte_ones,
+       4096,
+       {"-l", "img"},
+       list_top("img", 4096) + "Disklabel type: dos\n" + kHeading + "img1" + sp(20) + "4294967295" + sp(3) +
+           "8589934589" + sp(3) + "4294967295" + sp(3) + "ff Linux\n",
+       ""},
+      {"dos without partitions, list",
+       mbr_fixture::sector({}),
+       4096,
+       {"-l", "img"},
+       list_top("img", 4096) + "Disklabel type: dos\n" + kHeading,
+       ""},
+      {"gpt, json",
+       mbr_fixture::gpt_head(),
+       kGiB,
+       {"-J", "img"},
        R"({"partitiontable":{"label":"gpt","device":"img","unit":"sectors","sectorsize":512,"bytecount":1073741824,"partitions":[]}})"
        "\n",
        ""},
-      {"gpt, dump", mbr_fixture::gpt_head(), kGiB, {"-d", "img"},
-       "label: gpt\nlabel-id: 0x00000000\ndevice: img\nunit: sectors\nsector-size: 512\n\n", ""},
-      {"gpt, list", mbr_fixture::gpt_head(), kGiB, {"-l", "img"},
-       list_top("img", kGiB) + "Disklabel type: gpt\n(GPT partition table - detailed parsing not implemented)\n", ""},
-      {"unknown, list", std::string(512, '\x07'), 600, {"-l", "img"},
-       list_top("img", 600) + "Disklabel type: unknown\n", ""},
-      {"unknown, json", std::string(512, '\x07'), 600, {"-J", "img"},
+      {"gpt, dump",
+       mbr_fixture::gpt_head(),
+       kGiB,
+       {"-d", "img"},
+       "label: gpt\nlabel-id: 0x00000000\ndevice: img\nunit: sectors\nsector-size: 512\n\n",
+       ""},
+      {"gpt, list",
+       mbr_fixture::gpt_head(),
+       kGiB,
+       {"-l", "img"},
+       list_top("img", kGiB) +
+           "Disklabel type: gpt\n(GPT partition table - detailed parsing not implemented)\n",
+       ""},
+      {"unknown, list",
+       std::string(512, '\x07'),
+       600,
+       {"-l", "img"},
+       list_top("img", 600) + "Disklabel type: unknown\n",
+       ""},
+      {"unknown, json",
+       std::string(512, '\x07'),
+       600,
+       {"-J", "img"},
        R"({"partitiontable":{"label":"unknown","device":"img","unit":"sectors","sectorsize":512,"bytecount":600,"partitions":[]}})"
        "\n",
        ""},
-      {"515 bytes with boot signature is dos", one, 515, {"-d", "img"},
-       kDumpHead + "img1 : start=2048, size=204800, type=83, bootable\n", ""},
-      {"unknown, verified all the same", std::string(512, '\0'), 512, {"-V", "img"}, "sfdisk: img: verified OK\n", ""},
+      {"515 bytes with boot signature is dos",
+       one,
+       515,
+       {"-d", "img"},
+       kDumpHead + "img1 : start=2048, size=204800, type=83, bootable\n",
+       ""},
+      {"unknown, verified all the same",
+       std::string(512, '\0'),
+       512,
+       {"-V", "img"},
+       "sfdisk: img: verified OK\n",
+       ""},
       {"511 bytes, list", one, 511, {"-l", "img"}, "", "sfdisk: img: too small to contain partition table\n"},
       {"511 bytes, json", one, 511, {"-J", "img"}, "", "sfdisk: img: too small to contain partition table\n"},
-      {"511 bytes, verify", one, 511, {"-V", "img"}, "", "sfdisk: img: too small to contain partition table\n"},
-      {"missing device", one, 512, {"-d", "nosuch"}, "",
+      {"511 bytes, verify",
+       one,
+       511,
+       {"-V", "img"},
+       "",
+       "sfdisk: img: too small to contain partition table\n"},
+      {"missing device",
+       one,
+       512,
+       {"-d", "nosuch"},
+       "",
        "sfdisk: cannot open nosuch: No such file or directory (os error 2)\n"},
   };
   for (const auto& c : cases) {
@@ -178,7 +248,8 @@ TEST(SfdiskUsage, MissingDeviceAndOptionErrors) {
     TempDir dir;
     expect_run(sfdisk(dir, c.args, "\xff\n"), "", c.err, c.status);
   }
-  for (std::vector<std::string> args : {std::vector<std::string>{"-x", "img"}, {"img", "other"}, {"--version"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-x", "img"}, {"img", "other"}, {"--version"}}) {
     SCOPED_TRACE(args[0]);
     TempDir dir;
     auto r = sfdisk(dir, args);
@@ -211,10 +282,10 @@ TEST(SfdiskScript, LinesToWrittenSector) {
       {"unreadable start is 0", "start=-5, size=10\n", {{1, 0, 0x83, 0, 10}}},
       {"plus sign accepted", "start=+3, size=+4\n", {{1, 0, 0x83, 3, 4}}},
       {"keys are case-sensitive", "Size=5\nsize=6, Bootable\n", {{1, 0, 0x83, 0, 6}}},
-      {"unicode white space trimmed", "\u3000start=5,\u00a0size=9\u2003, bootable\r\n", {{1, 0x80, 0x83, 5, 9}}},
-      {"no usable lines",
-       "# comment\nlabel: dos\nunit: sectors\nstart=2048\n\nsize=0\nsize=x\n   \n",
-       {}},
+      {"unicode white space trimmed",
+       "\u3000start=5,\u00a0size=9\u2003, bootable\r\n",
+       {{1, 0x80, 0x83, 5, 9}}},
+      {"no usable lines", "# comment\nlabel: dos\nunit: sectors\nstart=2048\n\nsize=0\nsize=x\n   \n", {}},
       {"comment after colon", "img1 : # start=1, size=2\n", {}},
       {"five lines, four stored",
        "size=1\nsize=2\nsize=3\nsize=4\nsize=5\n",
@@ -225,7 +296,9 @@ TEST(SfdiskScript, LinesToWrittenSector) {
        "/dev/disk/by-path/pci-0000:00:1f.2-ata-1 : start=2048, size=10, type=8e, bootable\n",
        {{1, 0x80, 0x8e, 2048, 10}}},
       {"no final newline", "size=12", {{1, 0, 0x83, 0, 12}}},
-      {"largest 32-bit values", "start=4294967295, size=4294967295\n", {{1, 0, 0x83, 0xFFFFFFFFu, 0xFFFFFFFFu}}},
+      {"largest 32-bit values",
+       "start=4294967295, size=4294967295\n",
+       {{1, 0, 0x83, 0xFFFFFFFFu, 0xFFFFFFFFu}}},
       {"an oversized fifth entry is dropped unchecked",
        "size=1\nsize=2\nsize=3\nsize=4\nsize=4294967296\n",
        {{1, 0, 0x83, 0, 1}, {2, 0, 0x83, 0, 2}, {3, 0, 0x83, 0, 3}, {4, 0, 0x83, 0, 4}},
@@ -246,7 +319,8 @@ TEST(SfdiskScript, LinesToWrittenSector) {
     std::string want = mbr_fixture::sector(c.want);
     EXPECT_EQ(fenko::testing::read_bytes(img, 0, 512), want);
     // Nothing after the sector is touched.
-    EXPECT_EQ(fenko::testing::read_bytes(img, 512, 4096 - 512), fenko::testing::pattern_bytes(512, 4096 - 512, 3));
+    EXPECT_EQ(fenko::testing::read_bytes(img, 512, 4096 - 512),
+              fenko::testing::pattern_bytes(512, 4096 - 512, 3));
   }
 }
 
@@ -259,8 +333,15 @@ TEST(SfdiskScript, NoActAndOpenFailures) {
     int status;
   };
   std::vector<Case> cases = {
-      {"no-act reads only", {"-n", "img"}, "size=5\nsize=6\n", "sfdisk: read 2 partition(s) from script\n", 0},
-      {"no-act on a missing device", {"--no-act", "nosuch"}, "size=5\n", "sfdisk: read 1 partition(s) from script\n",
+      {"no-act reads only",
+       {"-n", "img"},
+       "size=5\nsize=6\n",
+       "sfdisk: read 2 partition(s) from script\n",
+       0},
+      {"no-act on a missing device",
+       {"--no-act", "nosuch"},
+       "size=5\n",
+       "sfdisk: read 1 partition(s) from script\n",
        0},
       {"missing device",
        {"nosuch"},
@@ -315,14 +396,26 @@ TEST(SfdiskScript, ValuesBeyond32BitsAreRefused) {
     std::string err;
   };
   std::vector<Case> cases = {
-      {"start of the first", {"img"}, "start=4294967296, size=1\n",
-       "sfdisk: read 1 partition(s) from script\nsfdisk: partition 1: start or size does not fit in 32 bits\n"},
-      {"size of the third", {"img"}, "size=1\nsize=2\nsize=18446744073709551615\nsize=4\n",
-       "sfdisk: read 4 partition(s) from script\nsfdisk: partition 3: start or size does not fit in 32 bits\n"},
-      {"no-act", {"-n", "img"}, "size=1\nstart=4294967296, size=1\n",
-       "sfdisk: read 2 partition(s) from script\nsfdisk: partition 2: start or size does not fit in 32 bits\n"},
-      {"device not opened", {"nosuch"}, "size=4294967296\n",
-       "sfdisk: read 1 partition(s) from script\nsfdisk: partition 1: start or size does not fit in 32 bits\n"},
+      {"start of the first",
+       {"img"},
+       "start=4294967296, size=1\n",
+       "sfdisk: read 1 partition(s) from script\nsfdisk: partition 1: start or size does not fit in 32 "
+       "bits\n"},
+      {"size of the third",
+       {"img"},
+       "size=1\nsize=2\nsize=18446744073709551615\nsize=4\n",
+       "sfdisk: read 4 partition(s) from script\nsfdisk: partition 3: start or size does not fit in 32 "
+       "bits\n"},
+      {"no-act",
+       {"-n", "img"},
+       "size=1\nstart=4294967296, size=1\n",
+       "sfdisk: read 2 partition(s) from script\nsfdisk: partition 2: start or size does not fit in 32 "
+       "bits\n"},
+      {"device not opened",
+       {"nosuch"},
+       "size=4294967296\n",
+       "sfdisk: read 1 partition(s) from script\nsfdisk: partition 1: start or size does not fit in 32 "
+       "bits\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -374,8 +467,8 @@ TEST(SfdiskListAll, EveryDiskWithANodeInByteOrder) {
   std::vector<Case> cases = {
       {"list",
        {"-l"},
-       list_top("/dev/loop0", 1024) + "Disklabel type: dos\n" + kHeading + "/dev/loop01" + sp(13) +
-           "1" + sp(12) + "2" + sp(12) + "2" + sp(12) + "83 Linux\n" + "\n" + list_top("/dev/loop10", 600) +
+       list_top("/dev/loop0", 1024) + "Disklabel type: dos\n" + kHeading + "/dev/loop01" + sp(13) + "1" +
+           sp(12) + "2" + sp(12) + "2" + sp(12) + "83 Linux\n" + "\n" + list_top("/dev/loop10", 600) +
            "Disklabel type: unknown\n\n" + "\n" + "\n" + list_top("/dev/sda", 2048) +
            "Disklabel type: gpt\n(GPT partition table - detailed parsing not implemented)\n\n"},
       {"json",
@@ -387,8 +480,10 @@ TEST(SfdiskListAll, EveryDiskWithANodeInByteOrder) {
        "\n\n\n\n"
        R"({"partitiontable":{"label":"gpt","device":"/dev/sda","unit":"sectors","sectorsize":512,"bytecount":2048,"partitions":[]}})"
        "\n\n"},
-      {"verify", {"-l", "-V"},
-       "sfdisk: /dev/loop0: verified OK\n\nsfdisk: /dev/loop10: verified OK\n\n\n\nsfdisk: /dev/sda: verified OK\n\n"},
+      {"verify",
+       {"-l", "-V"},
+       "sfdisk: /dev/loop0: verified OK\n\nsfdisk: /dev/loop10: verified OK\n\n\n\nsfdisk: /dev/sda: "
+       "verified OK\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
   fenko::startup();
   Args args;
   fenko::cli::Parser(kCommand, "Display or manipulate a disk partition table")
-      .flag(args.zero, {.id = "zero", .short_name = 'z', .help = "Start with all-zeroed partition table (ignore existing)"})
+      .flag(args.zero, {.id = "zero",
+                        .short_name = 'z',
+                        .help = "Start with all-zeroed partition table (ignore existing)"})
       .value(args.color, {.id = "color",
                           .short_name = 'L',
                           .help = "Colorize output: auto, always, never",
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
 
   auto head = fenko::mbr::read_device_head(device);
   if (!head) fenko::failf(kCommand, "cannot open {}: {}", device, head.error().text());
-  if (head->length < fenko::mbr::kSectorSize) fenko::failf(kCommand, "{}: too small to be a valid device", device);
+  if (head->length < fenko::mbr::kSectorSize)
+    fenko::failf(kCommand, "{}: too small to be a valid device", device);
 
   fenko::out("                        Disk: {}\n", device);
   fenko::out("            Size: {}, {} bytes, {} sectors\n", fmt_size(head->length), head->length,
@@ -97,8 +100,8 @@ int main(int argc, char** argv) {
       if (!e.used()) continue;
       const std::uint64_t start = e.start;
       const std::uint64_t size = e.size;
-      fenko::out("    {}{:<5}  {:>12}  {:>12}  {:>10}  {:>5} {}\n", device, slot, start, start + size - 1, size,
-                 fmt_size(size * 512), type_name(e.type));
+      fenko::out("    {}{:<5}  {:>12}  {:>12}  {:>10}  {:>5} {}\n", device, slot, start, start + size - 1,
+                 size, fmt_size(size * 512), type_name(e.type));
     }
   }
   if (interactive) {

@@ -41,7 +41,8 @@ std::optional<VolumeSize> read_volume_size(const std::string& path) {
   std::array<std::uint8_t, kDescriptorSize> d{};
   auto got = fenko::pread_full(fd->get(), d.data(), d.size(), kDescriptorOffset);
   if (!got || *got != d.size()) return std::nullopt;
-  if (d[0] != 1 || std::string_view(reinterpret_cast<const char*>(d.data()) + 1, 5) != "CD001") return std::nullopt;
+  if (d[0] != 1 || std::string_view(reinterpret_cast<const char*>(d.data()) + 1, 5) != "CD001")
+    return std::nullopt;
   VolumeSize v;
   v.count = static_cast<std::uint32_t>(d[80]) | static_cast<std::uint32_t>(d[81]) << 8 |
             static_cast<std::uint32_t>(d[82]) << 16 | static_cast<std::uint32_t>(d[83]) << 24;
@@ -56,8 +57,10 @@ int main(int argc, char** argv) {
   Args args;
   fenko::cli::Parser(kCommand, "Output the length of an ISO-9660 filesystem")
       .flag(args.human, {.id = "human", .short_name = 'x', .help = "Display in human-readable format"})
-      .value(args.divisor,
-             {.id = "divisor", .short_name = 'd', .help = "Divide sector count by this number", .default_text = "1"})
+      .value(args.divisor, {.id = "divisor",
+                            .short_name = 'd',
+                            .help = "Divide sector count by this number",
+                            .default_text = "1"})
       .operands(args.files, {.id = "files", .help = "ISO image file(s)"})
       .parse(argc, argv);
 

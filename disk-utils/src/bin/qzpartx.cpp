@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
       .flag(args.add, {.id = "add", .short_name = 'a', .help = "Add specified partitions"})
       .flag(args.delete_, {.id = "delete", .short_name = 'd', .help = "Delete specified partitions"})
       .flag(args.update, {.id = "update", .short_name = 'u', .help = "Update specified partitions"})
-      .value(args.nr, {.id = "nr", .short_name = 'n', .help = "Specify the range of partitions (e.g., \"1:3\")"})
+      .value(args.nr,
+             {.id = "nr", .short_name = 'n', .help = "Specify the range of partitions (e.g., \"1:3\")"})
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .operand(args.device, {.id = "device", .help = "Device"})
       .parse(argc, argv);

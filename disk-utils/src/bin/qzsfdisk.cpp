@@ -76,8 +76,8 @@ void print_json(std::string_view device, std::string_view label, std::uint64_t l
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto& p = parts[i];
     if (i) line += ',';
-    line += fmt::format(R"({{"node":{},"start":{},"size":{},"type":"{:02x}")", json_string(p.node), p.start, p.size,
-                        p.type);
+    line += fmt::format(R"({{"node":{},"start":{},"size":{},"type":"{:02x}")", json_string(p.node), p.start,
+                        p.size, p.type);
     if (p.bootable) line += R"(,"bootable":true)";
     line += '}';
   }
@@ -85,7 +85,8 @@ void print_json(std::string_view device, std::string_view label, std::uint64_t l
   fenko::out_str(line);
 }
 
-void print_dump(std::string_view device, std::string_view label, const std::vector<fenko::mbr::PartInfo>& parts) {
+void print_dump(std::string_view device, std::string_view label,
+                const std::vector<fenko::mbr::PartInfo>& parts) {
   fenko::out("label: {}\n", label);
   fenko::out("label-id: 0x00000000\n");
   fenko::out("device: {}\n", device);
@@ -114,7 +115,8 @@ void print_list(std::string_view device, fenko::mbr::LabelType label, std::uint6
       break;
   }
   fenko::out("Disklabel type: dos\n");
-  fenko::out("{:<16} {:<6} {:<12} {:<12} {:<12} {} {}\n", "Device", "Boot", "Start", "End", "Sectors", "Id", "Type");
+  fenko::out("{:<16} {:<6} {:<12} {:<12} {:<12} {} {}\n", "Device", "Boot", "Start", "End", "Sectors", "Id",
+             "Type");
   for (const auto& p : parts)
     fenko::out("{:<16} {:<6} {:<12} {:<12} {:<12} {:02x} Linux\n", p.node, p.bootable ? "*" : " ", p.start,
                p.start + p.size - 1, p.size, p.type);
@@ -259,7 +261,8 @@ int main(int argc, char** argv) {
   Args args;
   fenko::cli::Parser(kCommand, "Display or manipulate a disk partition table")
       .flag(args.list, {.id = "list", .short_name = 'l', .help = "List partitions"})
-      .flag(args.dump, {.id = "dump", .short_name = 'd', .help = "Dump partition table in sfdisk-script format"})
+      .flag(args.dump,
+            {.id = "dump", .short_name = 'd', .help = "Dump partition table in sfdisk-script format"})
       .flag(args.verify, {.id = "verify", .short_name = 'V', .help = "Verify partition table"})
       .flag(args.json, {.id = "json", .short_name = 'J', .help = "JSON output"})
       .flag(args.no_act, {.id = "no_act",
