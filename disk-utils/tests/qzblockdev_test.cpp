@@ -39,10 +39,16 @@ TEST(Blockdev, AnswersAndAnnouncements) {
       {"no device", {"--getss"}, "", "blockdev: no device specified\n", 1},
       {"no device, no option", {}, "", "blockdev: no device specified\n", 1},
       {"no device before any output", {"--getbsz", "--rereadpt"}, "", "blockdev: no device specified\n", 1},
-      {"size of a path with no last component", {"--getss", "--getsize64", "/"}, "512\n",
-       "blockdev: /: cannot get device size\n", 1},
-      {"size of a path ending in ..", {"--getsize64", "/dev/.."}, "",
-       "blockdev: /dev/..: cannot get device size\n", 1},
+      {"size of a path with no last component",
+       {"--getss", "--getsize64", "/"},
+       "512\n",
+       "blockdev: /: cannot get device size\n",
+       1},
+      {"size of a path ending in ..",
+       {"--getsize64", "/dev/.."},
+       "",
+       "blockdev: /dev/..: cannot get device size\n",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,9 +61,15 @@ TEST(Blockdev, AnswersAndAnnouncements) {
 
 TEST(Blockdev, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--setra", "x", "/dev/x"}, {"--setra", "-1", "/dev/x"},  {"--setra", "18446744073709551616", "/dev/x"},
-      {"--setra", " 1", "/dev/x"}, {"--setra"},                 {"--getss", "--getss", "/dev/x"},
-      {"-g", "/dev/x"},           {"--version"},                {"/dev/x", "/dev/y"},
+      {"--setra", "x", "/dev/x"},
+      {"--setra", "-1", "/dev/x"},
+      {"--setra", "18446744073709551616", "/dev/x"},
+      {"--setra", " 1", "/dev/x"},
+      {"--setra"},
+      {"--getss", "--getss", "/dev/x"},
+      {"-g", "/dev/x"},
+      {"--version"},
+      {"/dev/x", "/dev/y"},
       {"-V", "/dev/x"},
   };
   for (const auto& args : cases) {
@@ -75,7 +87,8 @@ TEST(Blockdev, HelpListsTheLongOptions) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out.starts_with("Call block device ioctls from the command line\n")) << r.out;
-  for (const char* option : {"--getss", "--getbsz", "--getsize64", "--setra <SETRA>", "--flushbufs", "--rereadpt"}) {
+  for (const char* option :
+       {"--getss", "--getbsz", "--getsize64", "--setra <SETRA>", "--flushbufs", "--rereadpt"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   // Every option is long only.
@@ -111,7 +124,11 @@ TEST(Blockdev, SizeFromSysAttributes) {
       {"blanks around the number", {"--getsize64", "/dev/blanks"}, "4096\n", "", 0},
       {"plus sign", {"--getsize64", "/dev/plus"}, "4096\n", "", 0},
       {"not UTF-8 falls back to class/block", {"--getsize64", "/dev/notutf8"}, "8192\n", "", 0},
-      {"a word is no size", {"--getsize64", "/dev/word"}, "", "blockdev: /dev/word: cannot get device size\n", 1},
+      {"a word is no size",
+       {"--getsize64", "/dev/word"},
+       "",
+       "blockdev: /dev/word: cannot get device size\n",
+       1},
       {"a readable first file is final",
        {"--getsize64", "/dev/wordfirst"},
        "",

@@ -39,12 +39,21 @@ std::string at(std::string text, const std::string& path) {
 TEST(Fstrim, WithoutTheFence) {
   const std::vector<Case> cases = {
       {"nothing to trim", {}, "", "fstrim: no mountpoint specified (use -a for all)\n", 1},
-      {"options but nothing to trim", {"-v", "-o", "4096"}, "", "fstrim: no mountpoint specified (use -a for all)\n",
+      {"options but nothing to trim",
+       {"-v", "-o", "4096"},
+       "",
+       "fstrim: no mountpoint specified (use -a for all)\n",
        1},
-      {"missing path", {"/nonexistent/mnt"}, "", "fstrim: /nonexistent/mnt: No such file or directory (os error 2)\n",
+      {"missing path",
+       {"/nonexistent/mnt"},
+       "",
+       "fstrim: /nonexistent/mnt: No such file or directory (os error 2)\n",
        0},
-      {"device node refuses the request", {"-v", "/dev/null"}, "",
-       "fstrim: /dev/null: FITRIM ioctl failed: Inappropriate ioctl for device (os error 25)\n", 0},
+      {"device node refuses the request",
+       {"-v", "/dev/null"},
+       "",
+       "fstrim: /dev/null: FITRIM ioctl failed: Inappropriate ioctl for device (os error 25)\n",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,8 +66,12 @@ TEST(Fstrim, WithoutTheFence) {
 
 TEST(Fstrim, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-o", "x", "/nonexistent"}, {"-l", "-1", "/nonexistent"},      {"-m", "1.5", "/nonexistent"},
-      {"-a", "-a"},                {"/nonexistent/a", "/nonexistent/b"}, {"--version"},
+      {"-o", "x", "/nonexistent"},
+      {"-l", "-1", "/nonexistent"},
+      {"-m", "1.5", "/nonexistent"},
+      {"-a", "-a"},
+      {"/nonexistent/a", "/nonexistent/b"},
+      {"--version"},
       {"-l", "18446744073709551616", "/nonexistent"},
   };
   for (const auto& args : cases) {
@@ -112,18 +125,42 @@ TEST(Fstrim, OnePathThroughTheFence) {
     std::vector<Record> records;
   };
   const std::vector<FencedCase> cases = {
-      {"whole filesystem", {"@/home"}, 0, "fstrim: @/home: 18446744073709551615 bytes were trimmed\n", "",
+      {"whole filesystem",
+       {"@/home"},
+       0,
+       "fstrim: @/home: 18446744073709551615 bytes were trimmed\n",
+       "",
        {{0, kMax, 0}}},
-      {"verbose changes nothing", {"-v", "@/home"}, 0, "fstrim: @/home: 18446744073709551615 bytes were trimmed\n",
-       "", {{0, kMax, 0}}},
-      {"values unrounded", {"-o", "4097", "-l", "1000", "-m", "3", "@/home"}, 0,
-       "fstrim: @/home: 1000 bytes were trimmed\n", "", {{4097, 1000, 3}}},
-      {"long options", {"--offset=1", "--length=0", "--minimum=18446744073709551615", "@/srv/"}, 0,
-       "fstrim: @/srv/: 0 bytes were trimmed\n", "", {{1, 0, kMax}}},
-      {"a regular file opens too", {"@/file"}, 0, "fstrim: @/file: 18446744073709551615 bytes were trimmed\n", "",
+      {"verbose changes nothing",
+       {"-v", "@/home"},
+       0,
+       "fstrim: @/home: 18446744073709551615 bytes were trimmed\n",
+       "",
        {{0, kMax, 0}}},
-      {"request refused", {"-l", "8", "@/boot"}, EOPNOTSUPP, "",
-       "fstrim: @/boot: FITRIM ioctl failed: Operation not supported (os error 95)\n", {{0, 8, 0}}},
+      {"values unrounded",
+       {"-o", "4097", "-l", "1000", "-m", "3", "@/home"},
+       0,
+       "fstrim: @/home: 1000 bytes were trimmed\n",
+       "",
+       {{4097, 1000, 3}}},
+      {"long options",
+       {"--offset=1", "--length=0", "--minimum=18446744073709551615", "@/srv/"},
+       0,
+       "fstrim: @/srv/: 0 bytes were trimmed\n",
+       "",
+       {{1, 0, kMax}}},
+      {"a regular file opens too",
+       {"@/file"},
+       0,
+       "fstrim: @/file: 18446744073709551615 bytes were trimmed\n",
+       "",
+       {{0, kMax, 0}}},
+      {"request refused",
+       {"-l", "8", "@/boot"},
+       EOPNOTSUPP,
+       "",
+       "fstrim: @/boot: FITRIM ioctl failed: Operation not supported (os error 95)\n",
+       {{0, 8, 0}}},
       {"open failure", {"@/none"}, 0, "", "fstrim: @/none: No such file or directory (os error 2)\n", {}},
   };
   for (const auto& c : cases) {
@@ -155,8 +192,10 @@ TEST(Fstrim, AllMountedFilesystems) {
   const std::vector<TableCase> cases = {
       {"filter by byte prefix",
        {"-a"},
-       "/dev/sda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\ntmpfs /dev/shm tmpfs rw 0 0\n/dev/sda2 @/home ext4 rw 0 0\n"
-       "sysfs /sys sysfs rw 0 0\nbinfmt /proc/sys/fs/binfmt_misc binfmt_misc rw 0 0\ncg /sys/fs/cgroup cgroup2 rw 0 0\n"
+       "/dev/sda1 / ext4 rw 0 0\nproc /proc proc rw 0 0\ntmpfs /dev/shm tmpfs rw 0 0\n/dev/sda2 @/home ext4 "
+       "rw 0 0\n"
+       "sysfs /sys sysfs rw 0 0\nbinfmt /proc/sys/fs/binfmt_misc binfmt_misc rw 0 0\ncg /sys/fs/cgroup "
+       "cgroup2 rw 0 0\n"
        "x /system ext4 rw 0 0\ny /devices ext4 rw 0 0\nz /procfs ext4 rw 0 0\n",
        "fstrim: @/home: 18446744073709551615 bytes were trimmed\n",
        "",
@@ -171,7 +210,8 @@ TEST(Fstrim, AllMountedFilesystems) {
       {"two fields are enough, carriage returns and a last line without newline",
        {"-a"},
        "a @/srv\r\n  \t b \t @/boot \nc @/home",
-       "fstrim: @/srv: 18446744073709551615 bytes were trimmed\nfstrim: @/boot: 18446744073709551615 bytes were "
+       "fstrim: @/srv: 18446744073709551615 bytes were trimmed\nfstrim: @/boot: 18446744073709551615 bytes "
+       "were "
        "trimmed\nfstrim: @/home: 18446744073709551615 bytes were trimmed\n",
        "",
        3},

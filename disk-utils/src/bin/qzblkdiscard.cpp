@@ -48,7 +48,9 @@ Request choose_request(const Args& args) {
   return {BLKDISCARD, "BLKDISCARD", "discarding"};
 }
 
-std::uint64_t round_down(std::uint64_t value) { return value & ~(kSectorSize - 1); }
+std::uint64_t round_down(std::uint64_t value) {
+  return value & ~(kSectorSize - 1);
+}
 
 // LENGTH rounded up to whole sectors; no value when no multiple of 512 fits
 // in 64 bits.
@@ -71,12 +73,14 @@ int main(int argc, char** argv) {
   fenko::startup();
   Args args;
   fenko::cli::Parser(kCommand, "Discard sectors on a device")
-      .value(args.offset, {.id = "offset", .short_name = 'o', .help = "Byte offset into the device", .default_text = "0"})
+      .value(args.offset,
+             {.id = "offset", .short_name = 'o', .help = "Byte offset into the device", .default_text = "0"})
       .value(args.length, {.id = "length", .short_name = 'l', .help = "Number of bytes to discard"})
       .flag(args.secure, {.id = "secure", .short_name = 's', .help = "Perform a secure discard"})
       .flag(args.zeroout, {.id = "zeroout", .short_name = 'z', .help = "Zero-fill the block range"})
-      .flag(args.no_act,
-            {.id = "no_act", .short_name = 'n', .help = "Don't actually discard; just print what would happen"})
+      .flag(
+          args.no_act,
+          {.id = "no_act", .short_name = 'n', .help = "Don't actually discard; just print what would happen"})
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .operand(args.device, {.id = "device", .help = "Block device", .required = true})
       .parse(argc, argv);
@@ -93,11 +97,13 @@ int main(int argc, char** argv) {
   const Request request = choose_request(args);
 
   if (args.no_act) {
-    fenko::out("{}: {}: would {} {} bytes from offset {}\n", kCommand, device, request.verb, length_text, start);
+    fenko::out("{}: {}: would {} {} bytes from offset {}\n", kCommand, device, request.verb, length_text,
+               start);
     return 0;
   }
 
-  if (args.verbose) fenko::out("{}: {}: {} {} bytes from offset {}\n", kCommand, device, request.verb, length_text, start);
+  if (args.verbose)
+    fenko::out("{}: {}: {} {} bytes from offset {}\n", kCommand, device, request.verb, length_text, start);
   auto fd = fenko::open_file(device, O_WRONLY);
   if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
 

@@ -26,11 +26,16 @@ struct Args {
 
 std::string_view command_word(ZoneCommand command) {
   switch (command) {
-    case ZoneCommand::report: return "report";
-    case ZoneCommand::reset: return "reset";
-    case ZoneCommand::open: return "open";
-    case ZoneCommand::close: return "close";
-    case ZoneCommand::finish: return "finish";
+    case ZoneCommand::report:
+      return "report";
+    case ZoneCommand::reset:
+      return "reset";
+    case ZoneCommand::open:
+      return "open";
+    case ZoneCommand::close:
+      return "close";
+    case ZoneCommand::finish:
+      return "finish";
   }
   return {};
 }

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
                           .short_name = 'T',
                           .long_name = "traytoggle",
                           .help = "Toggle tray (close if open, open if closed)"})
-      .flag(args.close, {.id = "close", .short_name = 't', .long_name = "trayclose", .help = "Close the tray"})
+      .flag(args.close,
+            {.id = "close", .short_name = 't', .long_name = "trayclose", .help = "Close the tray"})
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .operand(args.device, {.id = "device", .help = "Device or mount point"})
       .parse(argc, argv);

@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
                            .short_name = 'o',
                            .help = "Offset in bytes from which to start trimming",
                            .default_text = "0"})
-      .value(args.length, {.id = "length", .short_name = 'l', .help = "Maximum extent length for trim operations"})
-      .value(args.minimum,
-             {.id = "minimum", .short_name = 'm', .help = "Minimum discard extent (bytes)", .default_text = "0"})
+      .value(args.length,
+             {.id = "length", .short_name = 'l', .help = "Maximum extent length for trim operations"})
+      .value(
+          args.minimum,
+          {.id = "minimum", .short_name = 'm', .help = "Minimum discard extent (bytes)", .default_text = "0"})
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .flag(args.all, {.id = "all", .short_name = 'a', .help = "Trim all mounted filesystems"})
       .operand(args.mountpoint, {.id = "mountpoint", .help = "Mountpoint or device"})
