@@ -386,6 +386,11 @@ void check_absolute(const std::string& path, const char* what) {
 
 Tree plan_tree(const std::string& root, const std::map<std::string, std::string>& entries) {
   check_absolute(root, "a tree root");
+  // The program (and a sanitizer runtime at exit) needs the real /proc/self.
+  std::string trimmed = root;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  for (const char* forbidden : {"/", "/proc", "/proc/self", "/proc/thread-self"})
+    if (trimmed == forbidden) throw std::invalid_argument("fenko-testing: a tree may not cover " + trimmed);
   Tree tree{root, {}};
   std::string base = root == "/" ? "" : root;
   std::set<std::string> dirs;

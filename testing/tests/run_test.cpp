@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,15 @@ TEST_F(Namespaces, SetupFailuresAreHarnessFailures) {
     EXPECT_NONFATAL_FAILURE(r = probe(c.options), c.message);
     EXPECT_EQ(r.status, 125);
     EXPECT_EQ(r.out, "");  // the program never ran
+  }
+}
+
+TEST(Run, TreesNeverCoverProcOrTheRoot) {
+  for (const std::string root : {"/", "/proc", "/proc/", "/proc/self"}) {
+    SCOPED_TRACE(root);
+    ft::RunOptions o = with_args({"say", "ran", ""});
+    o.trees[root] = {};
+    EXPECT_THROW(probe(o), std::invalid_argument);
   }
 }
 
