@@ -31,6 +31,19 @@ const std::vector<ProgramName>& all_programs();
 // A system call the fence stops. The call returns -error (or 0 when error is
 // 0) without reaching the kernel. `ioctl_request` narrows an ioctl rule to one
 // request. Calls that were stopped are recorded in RunResult::fenced.
+//
+// The fence is a seccomp filter that the child installs right before exec;
+// the stopped calls are answered by the test process (seccomp user
+// notification), which also copies the arguments asked for. It works for
+// normal and sanitizer builds; a fence that cannot be installed fails the
+// test and the program never runs. Names are the C library's SYS_ names.
+// Examples:
+//   {.syscall = "swapon", .error = 0, .string_arg = 0}          path in .text
+//   {.syscall = "swapoff", .error = EINVAL, .string_arg = 0}
+//   {.syscall = "ioctl", .ioctl_request = BLKDISCARD, .error = 0,
+//    .buffer_arg = 2, .buffer_len = 16}                          range in .buffer
+//   {.syscall = "syslog", .error = 0}                             args[0] = action
+// Still give fenced runs only targets the kernel would refuse anyway.
 struct FenceRule {
   std::string syscall;                        // "swapon", "ioctl", "syslog", ...
   std::optional<unsigned long> ioctl_request;
