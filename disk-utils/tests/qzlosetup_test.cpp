@@ -1,11 +1,11 @@
 // End-to-end tests of qzlosetup: against fake /sys/class/block trees in a
 // private mount namespace, and read-only against a loop device (LoopDevice)
 // attached here.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fenko/testing.hpp"
 
@@ -96,7 +96,8 @@ TEST(Losetup, Listing) {
 }
 
 TEST(Losetup, UnreadableBackingFilesShowEmpty) {
-  Tree tree = loop_tree({{"loop0", " \t\n"}, {"loop1", "/srv/\xff.img\n"}, {"loop2", std::nullopt}, {"loop3", "/ok\n"}});
+  Tree tree = loop_tree(
+      {{"loop0", " \t\n"}, {"loop1", "/srv/\xff.img\n"}, {"loop2", std::nullopt}, {"loop3", "/ok\n"}});
   tree["loop2/loop/backing_file/"] = "";  // a directory where the file should be
   check({
       {"listing",
@@ -109,14 +110,20 @@ TEST(Losetup, UnreadableBackingFilesShowEmpty) {
        "",
        0},
       {"blank", {"/dev/loop0"}, tree, "", "losetup: /dev/loop0: not a loop device or no backing file\n", 1},
-      {"not UTF-8", {"/dev/loop1"}, tree, "", "losetup: /dev/loop1: not a loop device or no backing file\n", 1},
+      {"not UTF-8",
+       {"/dev/loop1"},
+       tree,
+       "",
+       "losetup: /dev/loop1: not a loop device or no backing file\n",
+       1},
       {"directory", {"loop2"}, tree, "", "losetup: loop2: not a loop device or no backing file\n", 1},
   });
 }
 
 TEST(Losetup, WithoutTheClassDirectory) {
   // A tree over /sys/class that has no "block" entry.
-  for (const auto& [args, out, err, status] : std::vector<std::tuple<std::vector<std::string>, std::string, std::string, int>>{
+  for (const auto& [args, out, err, status] :
+       std::vector<std::tuple<std::vector<std::string>, std::string, std::string, int>>{
            {{}, std::string(kHeader), "", 0},
            {{"-l"}, "", "", 0},
            {{"-f"}, "", "losetup: cannot find an unused loop device\n", 1},
@@ -151,12 +158,25 @@ TEST(Losetup, FindTheFirstFreeDevice) {
       {"a dangling link counts as free", {"-f"}, dangling, "/dev/loop0\n", "", 0},
       {"partitions and control are not devices",
        {"-f"},
-       loop_tree({{"loop0", "/a\n"}, {"loop0p1", std::nullopt}, {"loop-control", std::nullopt}, {"loop", std::nullopt}}),
+       loop_tree({{"loop0", "/a\n"},
+                  {"loop0p1", std::nullopt},
+                  {"loop-control", std::nullopt},
+                  {"loop", std::nullopt}}),
        "",
        "losetup: cannot find an unused loop device\n",
        1},
-      {"all bound", {"-f"}, loop_tree({{"loop0", "/a\n"}, {"loop1", "/b\n"}}), "", "losetup: cannot find an unused loop device\n", 1},
-      {"no loop device", {"-f"}, loop_tree({{"vda", std::nullopt}}), "", "losetup: cannot find an unused loop device\n", 1},
+      {"all bound",
+       {"-f"},
+       loop_tree({{"loop0", "/a\n"}, {"loop1", "/b\n"}}),
+       "",
+       "losetup: cannot find an unused loop device\n",
+       1},
+      {"no loop device",
+       {"-f"},
+       loop_tree({{"vda", std::nullopt}}),
+       "",
+       "losetup: cannot find an unused loop device\n",
+       1},
       {"find wins over detach", {"-f", "-d", "/dev/loop0"}, mixed_tree(), "/dev/loop1\n", "", 0},
   });
 }
@@ -164,11 +184,26 @@ TEST(Losetup, FindTheFirstFreeDevice) {
 TEST(Losetup, Detach) {
   check({
       {"announced", {"-d", "/dev/loop0"}, mixed_tree(), "losetup: detaching /dev/loop0\n", "", 0},
-      {"device need not exist", {"--detach", "/dev/loop99"}, mixed_tree(), "losetup: detaching /dev/loop99\n", "", 0},
+      {"device need not exist",
+       {"--detach", "/dev/loop99"},
+       mixed_tree(),
+       "losetup: detaching /dev/loop99\n",
+       "",
+       0},
       {"not checked at all", {"-d", "nonsense"}, mixed_tree(), "losetup: detaching nonsense\n", "", 0},
-      {"detach wins over list", {"-d", "-l", "/dev/loop0"}, mixed_tree(), "losetup: detaching /dev/loop0\n", "", 0},
+      {"detach wins over list",
+       {"-d", "-l", "/dev/loop0"},
+       mixed_tree(),
+       "losetup: detaching /dev/loop0\n",
+       "",
+       0},
       {"no device", {"-d"}, mixed_tree(), "", "losetup: no device specified for detach\n", 1},
-      {"no device, with list", {"-l", "-d"}, mixed_tree(), "", "losetup: no device specified for detach\n", 1},
+      {"no device, with list",
+       {"-l", "-d"},
+       mixed_tree(),
+       "",
+       "losetup: no device specified for detach\n",
+       1},
   });
 }
 
@@ -176,11 +211,31 @@ TEST(Losetup, OneDevice) {
   check({
       {"path", {"/dev/loop0"}, mixed_tree(), "/dev/loop0: []: (0) /srv/a.img\n", "", 0},
       {"bare name", {"loop0"}, mixed_tree(), "loop0: []: (0) /srv/a.img\n", "", 0},
-      {"trailing slash and dot", {"/dev/./loop0/"}, mixed_tree(), "/dev/./loop0/: []: (0) /srv/a.img\n", "", 0},
+      {"trailing slash and dot",
+       {"/dev/./loop0/"},
+       mixed_tree(),
+       "/dev/./loop0/: []: (0) /srv/a.img\n",
+       "",
+       0},
       {"trimmed", {"/dev/loop10"}, mixed_tree(), "/dev/loop10: []: (0) /srv/b c.img\n", "", 0},
-      {"unbound", {"/dev/loop1"}, mixed_tree(), "", "losetup: /dev/loop1: not a loop device or no backing file\n", 1},
-      {"no such device", {"/dev/loop9"}, mixed_tree(), "", "losetup: /dev/loop9: not a loop device or no backing file\n", 1},
-      {"a backing file is not a device", {"/srv/a.img"}, mixed_tree(), "", "losetup: /srv/a.img: not a loop device or no backing file\n", 1},
+      {"unbound",
+       {"/dev/loop1"},
+       mixed_tree(),
+       "",
+       "losetup: /dev/loop1: not a loop device or no backing file\n",
+       1},
+      {"no such device",
+       {"/dev/loop9"},
+       mixed_tree(),
+       "",
+       "losetup: /dev/loop9: not a loop device or no backing file\n",
+       1},
+      {"a backing file is not a device",
+       {"/srv/a.img"},
+       mixed_tree(),
+       "",
+       "losetup: /srv/a.img: not a loop device or no backing file\n",
+       1},
       {"root", {"/"}, mixed_tree(), "", "losetup: /: not a loop device or no backing file\n", 1},
       {"dot", {"."}, mixed_tree(), "", "losetup: .: not a loop device or no backing file\n", 1},
       {"dot dot", {".."}, mixed_tree(), "", "losetup: ..: not a loop device or no backing file\n", 1},
@@ -189,8 +244,8 @@ TEST(Losetup, OneDevice) {
 }
 
 TEST(Losetup, UsageErrors) {
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"-x"}, {"/dev/loop0", "/dev/loop1"}, {"-l", "-l"}, {"--list=1"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-x"}, {"/dev/loop0", "/dev/loop1"}, {"-l", "-l"}, {"--list=1"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     RunResult res = losetup(args, mixed_tree());
     EXPECT_EQ(res.out, "");

@@ -66,7 +66,7 @@ std::optional<std::string> get_backing_file(std::string_view device) {
 bool is_bound(const std::string& device) {
   auto name = fenko::sysfs_name(device);
   if (!name) return false;
-  struct stat st{};
+  struct stat st {};
   return ::stat(backing_file_path(*name).c_str(), &st) == 0;
 }
 

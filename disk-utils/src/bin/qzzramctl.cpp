@@ -41,11 +41,24 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
     const bool is_letter = (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z');
     if (is_letter) {
       switch (last) {
-        case 'K': case 'k': multiplier = std::uint64_t{1} << 10; break;
-        case 'M': case 'm': multiplier = std::uint64_t{1} << 20; break;
-        case 'G': case 'g': multiplier = std::uint64_t{1} << 30; break;
-        case 'T': case 't': multiplier = std::uint64_t{1} << 40; break;
-        default: return std::nullopt;
+        case 'K':
+        case 'k':
+          multiplier = std::uint64_t{1} << 10;
+          break;
+        case 'M':
+        case 'm':
+          multiplier = std::uint64_t{1} << 20;
+          break;
+        case 'G':
+        case 'g':
+          multiplier = std::uint64_t{1} << 30;
+          break;
+        case 'T':
+        case 't':
+          multiplier = std::uint64_t{1} << 40;
+          break;
+        default:
+          return std::nullopt;
       }
       number.remove_suffix(1);
     }
@@ -71,7 +84,9 @@ fenko::Result<void> write_attribute(const std::string& path, std::string_view va
 }
 
 // The device's name, or empty text when the path has none.
-std::string name_or_empty(std::string_view device) { return fenko::sysfs_name(device).value_or(""); }
+std::string name_or_empty(std::string_view device) {
+  return fenko::sysfs_name(device).value_or("");
+}
 
 fenko::Result<void> set_disksize(std::string_view device, std::uint64_t bytes) {
   auto name = fenko::sysfs_name(device);
@@ -199,7 +214,8 @@ int main(int argc, char** argv) {
         fenko::failf(kCommand, "{}: {}", device, done.error().text());
     }
     if (args.streams) {
-      if (auto done = write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams));
+      if (auto done =
+              write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams));
           !done)
         fenko::failf(kCommand, "{}: streams: {}", device, done.error().text());
     }

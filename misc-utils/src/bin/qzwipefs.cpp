@@ -45,7 +45,9 @@ constexpr std::array<Signature, 12> kSignatures = {{
     {"SWAPSPACE2", "swap", 4086},
     {"LVM2 001", "LVM2_member", 536},
     {"LUKS\xBA\xBE", "crypto_LUKS", 0},
-    {"\x01" "CD001", "iso9660", 32768},
+    {"\x01"
+     "CD001",
+     "iso9660", 32768},
     {"EFI PART", "gpt", 512},
     {"hsqs", "squashfs", 0},
 }};
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
   fenko::cli::Parser(kCommand, "Wipe a signature from a device")
       .flag(args.all, {.id = "all", .short_name = 'a', .help = "Erase all signatures"})
       .flag(args.no_act, {.id = "no_act", .short_name = 'n', .help = "Don't erase, just list"})
-      .flag(args.force, {.id = "force", .short_name = 'f', .help = "Force erasure (even if device is mounted)"})
+      .flag(args.force,
+            {.id = "force", .short_name = 'f', .help = "Force erasure (even if device is mounted)"})
       .flag(args.backup, {.id = "backup", .short_name = 'b', .help = "Output in backup-file format"})
       .flag(args.quiet, {.id = "quiet", .short_name = 'q', .help = "Quiet mode"})
       .operands(args.devices, {.id = "devices", .help = "Device(s)", .required = true})
@@ -126,7 +129,8 @@ int main(int argc, char** argv) {
         fenko::err("{}: {}: cannot erase {}: {}\n", kCommand, device, sig->type_name, erased.error().text());
         continue;
       }
-      if (!args.quiet) fenko::out("{}: {} signature erased at offset 0x{:x}\n", device, sig->type_name, sig->offset);
+      if (!args.quiet)
+        fenko::out("{}: {} signature erased at offset 0x{:x}\n", device, sig->type_name, sig->offset);
     }
   }
   return 0;
