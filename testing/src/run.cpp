@@ -8,6 +8,7 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -109,17 +110,45 @@ void set_nonblocking(int fd) {
 }
 
 // The test process itself must have descriptors 0-2 open, or the pipes made
-// for a child could land on them; and a child that stops reading must not
-// kill the test with SIGPIPE.
+// for a child could land on them.
 void prepare_test_process() {
   static const bool done = [] {
     for (int fd = 0; fd <= 2; ++fd)
       if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
-    ::signal(SIGPIPE, SIG_IGN);
     return true;
   }();
   (void)done;
 }
+
+// A child that stops reading its input must not kill the test with SIGPIPE:
+// the signal is blocked while the runner writes, and one it raised is taken
+// back before the old mask returns.
+class SigpipeBlock {
+ public:
+  SigpipeBlock() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeBlock() {
+    if (!was_pending_) {
+      timespec zero{};
+      while (::sigtimedwait(&pipe_, nullptr, &zero) > 0) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SigpipeBlock(const SigpipeBlock&) = delete;
+  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+  bool was_pending_ = false;
+};
 
 // An empty directory for the default PATH, made once per test process.
 const std::string& empty_dir() {
@@ -634,6 +663,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   if (pid < 0) harness_errno("fork");
   if (pid == 0) child_main(plan);
 
+  SigpipeBlock sigpipe_block;
   if (!o.pty) ::setpgid(pid, pid);  // so the time limit reaches the whole group
   report_w.reset();
   in_r.reset();

@@ -86,6 +86,12 @@ TEST(Run, LargeInputAndOutputDoNotDeadlock) {
   EXPECT_TRUE(r.err.ends_with("read 3145728\n"));
 }
 
+TEST(Run, ProgramThatIgnoresItsInput) {
+  ft::RunOptions o = with_args({"exit", "4"});
+  o.stdin_data = std::string(1 << 20, 'i');
+  EXPECT_EQ(probe(o).status, 4);  // and the test process is not killed by SIGPIPE
+}
+
 TEST(Run, StandardInputSources) {
   ft::TempDir dir;
   ft::RunOptions o = with_args({"cat"});
