@@ -67,7 +67,8 @@ LoopDevice::LoopDevice(const std::string& image, bool partscan, bool read_only) 
   loop_config config;
   std::memset(&config, 0, sizeof config);
   config.fd = static_cast<std::uint32_t>(image_fd);
-  config.info.lo_flags = LO_FLAGS_AUTOCLEAR | (partscan ? LO_FLAGS_PARTSCAN : 0) | (read_only ? LO_FLAGS_READ_ONLY : 0);
+  config.info.lo_flags =
+      LO_FLAGS_AUTOCLEAR | (partscan ? LO_FLAGS_PARTSCAN : 0) | (read_only ? LO_FLAGS_READ_ONLY : 0);
   std::strncpy(reinterpret_cast<char*>(config.info.lo_file_name), image.c_str(), LO_NAME_SIZE - 1);
 
   // Another process may take the free device between the two calls: then
@@ -110,7 +111,9 @@ LoopDevice::~LoopDevice() {
   }
 }
 
-std::string LoopDevice::name() const { return path_.substr(5); }
+std::string LoopDevice::name() const {
+  return path_.substr(5);
+}
 
 bool have_root() {
   static const bool root = [] {

@@ -11,9 +11,13 @@ std::string bin_path(std::string_view program) {
   return std::string(FENKO_BIN_DIR) + "/" + std::string(program);
 }
 
-std::string commands_dir() { return FENKO_COMMANDS_DIR; }
+std::string commands_dir() {
+  return FENKO_COMMANDS_DIR;
+}
 
-std::string source_dir() { return FENKO_SOURCE_DIR; }
+std::string source_dir() {
+  return FENKO_SOURCE_DIR;
+}
 
 bool sanitized_build() {
 #ifdef FENKO_SANITIZE

@@ -3,12 +3,14 @@
 // the program; the parent feeds standard input, collects the output, serves
 // the fence and enforces the time limit.
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
-#include <sched.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -19,11 +21,8 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -390,7 +389,8 @@ void child_send_fd(const ChildPlan& plan, int fd) {
   }
 
   if (!plan.filter.empty()) {
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) child_fail(plan, "PR_SET_NO_NEW_PRIVS", nullptr, errno);
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+      child_fail(plan, "PR_SET_NO_NEW_PRIVS", nullptr, errno);
     sock_fprog prog{static_cast<unsigned short>(plan.filter.size()), plan.filter.data()};
     long listener = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog);
     if (listener < 0) child_fail(plan, "install the syscall fence", nullptr, errno);
@@ -410,7 +410,8 @@ void child_send_fd(const ChildPlan& plan, int fd) {
 // Preparation in the parent.
 
 void check_absolute(const std::string& path, const char* what) {
-  if (path.empty() || path[0] != '/') throw std::invalid_argument(std::string("fenko-testing: ") + what + " must be an absolute path: " + path);
+  if (path.empty() || path[0] != '/')
+    throw std::invalid_argument(std::string("fenko-testing: ") + what + " must be an absolute path: " + path);
 }
 
 Tree plan_tree(const std::string& root, const std::map<std::string, std::string>& entries) {
@@ -522,7 +523,8 @@ void serve_notification(int listener, const std::vector<FenceRule>& rules, std::
   for (const FenceRule& rule : rules) {
     std::optional<long> nr = syscall_number(rule.syscall);
     if (!nr || *nr != req.data.nr) continue;
-    if (rule.ioctl_request && static_cast<std::uint32_t>(req.data.args[1]) != static_cast<std::uint32_t>(*rule.ioctl_request))
+    if (rule.ioctl_request &&
+        static_cast<std::uint32_t>(req.data.args[1]) != static_cast<std::uint32_t>(*rule.ioctl_request))
       continue;
     match = &rule;
     break;
@@ -705,10 +707,13 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     std::size_t npos = static_cast<std::size_t>(-1);
     std::size_t i_out = npos, i_err = npos, i_report = npos, i_sock = npos, i_listener = npos, i_pid = npos,
                 i_in = npos;
-    bool want_input = input_done < input.size() && (o.pty ? static_cast<bool>(master) : static_cast<bool>(in_w));
+    bool want_input =
+        input_done < input.size() && (o.pty ? static_cast<bool>(master) : static_cast<bool>(in_w));
     if (o.pty) {
-      if (output_open) i_out = watch(master.get(), static_cast<short>(POLLIN | (want_input ? POLLOUT : 0)));
-      else if (want_input) i_in = watch(master.get(), POLLOUT);
+      if (output_open)
+        i_out = watch(master.get(), static_cast<short>(POLLIN | (want_input ? POLLOUT : 0)));
+      else if (want_input)
+        i_in = watch(master.get(), POLLOUT);
     } else {
       if (output_open) i_out = watch(out_r.get(), POLLIN);
       if (want_input) i_in = watch(in_w.get(), POLLOUT);
@@ -741,8 +746,10 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     auto ready = [&](std::size_t i) { return i != npos && fds[i].revents != 0; };
 
     if (ready(i_listener)) {
-      if (fds[i_listener].revents & POLLIN) serve_notification(listener.get(), o.fence, result.fenced);
-      else if (fds[i_listener].revents & (POLLHUP | POLLERR)) listener.reset();
+      if (fds[i_listener].revents & POLLIN)
+        serve_notification(listener.get(), o.fence, result.fenced);
+      else if (fds[i_listener].revents & (POLLHUP | POLLERR))
+        listener.reset();
     }
     if (ready(i_sock)) {
       int fd = receive_fd(sock_parent.get());
@@ -755,8 +762,10 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     bool in_ready = ready(i_in) || (i_out != npos && o.pty && (fds[i_out].revents & POLLOUT));
     if (in_ready && want_input) {
       ssize_t w = ::write(input_fd, input.data() + input_done, input.size() - input_done);
-      if (w > 0) input_done += static_cast<std::size_t>(w);
-      else if (w < 0 && errno != EAGAIN && errno != EINTR) input_done = input.size();  // the reader is gone
+      if (w > 0)
+        input_done += static_cast<std::size_t>(w);
+      else if (w < 0 && errno != EAGAIN && errno != EINTR)
+        input_done = input.size();  // the reader is gone
       if (input_done == input.size() && !o.pty) in_w.reset();
     }
     if (ready(i_out) && (fds[i_out].revents & (POLLIN | POLLHUP | POLLERR))) {

@@ -1,12 +1,11 @@
 // The syscall fence: stopped calls return the chosen value without reaching
 // the kernel and are recorded with their arguments; other calls still reach it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/klog.h>
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +29,9 @@ ft::RunResult probe(std::vector<std::string> args, std::vector<ft::FenceRule> fe
   return ft::run_path(FENKO_PROBE, o);
 }
 
-std::string errno_line(int err) { return std::string("-1 ") + strerrorname_np(err) + "\n"; }
+std::string errno_line(int err) {
+  return std::string("-1 ") + strerrorname_np(err) + "\n";
+}
 
 TEST(Fence, StoppedCallReturnsTheChosenValueAndIsRecorded) {
   struct Case {
@@ -49,7 +50,8 @@ TEST(Fence, StoppedCallReturnsTheChosenValueAndIsRecorded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.drop && !ft::have_root()) continue;
-    auto r = probe({"swapon", kNoSuchPath}, {{.syscall = "swapon", .error = c.error, .string_arg = 0}}, c.drop);
+    auto r =
+        probe({"swapon", kNoSuchPath}, {{.syscall = "swapon", .error = c.error, .string_arg = 0}}, c.drop);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.fenced.size(), 1u);

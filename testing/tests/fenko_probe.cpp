@@ -21,8 +21,10 @@ extern char** environ;
 namespace {
 
 void report(long rc) {
-  if (rc < 0) std::printf("-1 %s\n", strerrorname_np(errno));
-  else std::printf("%ld\n", rc);
+  if (rc < 0)
+    std::printf("-1 %s\n", strerrorname_np(errno));
+  else
+    std::printf("%ld\n", rc);
 }
 
 int list_tree(const std::string& dir, const std::string& prefix) {
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     int n = ::getgroups(64, groups);
     std::printf("uid=%u gid=%u groups=%d\n", ::getuid(), ::getgid(), n);
   } else if (cmd == "fds") {
-    for (int fd = 0; fd < 8; ++fd) std::fprintf(stderr, "%d:%s\n", fd, ::fcntl(fd, F_GETFD) < 0 ? "closed" : "open");
+    for (int fd = 0; fd < 8; ++fd)
+      std::fprintf(stderr, "%d:%s\n", fd, ::fcntl(fd, F_GETFD) < 0 ? "closed" : "open");
   } else if (cmd == "cwd") {
     char buf[4096];
     std::printf("%s\n", ::getcwd(buf, sizeof buf));

@@ -2,7 +2,6 @@
 // (and the libraries the program table gives it): the DT_NEEDED entries of
 // each binary's dynamic section, read from the ELF file.
 #include <elf.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -58,8 +57,8 @@ Linkage read_linkage(const std::string& path) {
   }
   std::vector<std::uint64_t> needed_offsets;
   std::optional<std::uint64_t> strtab_addr;
-  for (std::uint64_t off = dynamic->p_offset; off + sizeof(Elf64_Dyn) <= dynamic->p_offset + dynamic->p_filesz;
-       off += sizeof(Elf64_Dyn)) {
+  for (std::uint64_t off = dynamic->p_offset;
+       off + sizeof(Elf64_Dyn) <= dynamic->p_offset + dynamic->p_filesz; off += sizeof(Elf64_Dyn)) {
     auto dyn = read_at<Elf64_Dyn>(data, off);
     if (!dyn) return out;
     if (dyn->d_tag == DT_NULL) break;

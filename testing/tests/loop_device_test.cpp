@@ -1,8 +1,7 @@
 // Loop devices over image files (these tests hold the block-device lock).
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>

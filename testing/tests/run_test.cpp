@@ -17,7 +17,9 @@ namespace ft = fenko::testing;
 
 namespace {
 
-ft::RunResult probe(ft::RunOptions o) { return ft::run_path(FENKO_PROBE, o); }
+ft::RunResult probe(ft::RunOptions o) {
+  return ft::run_path(FENKO_PROBE, o);
+}
 
 ft::RunOptions with_args(std::vector<std::string> args) {
   ft::RunOptions o;
@@ -45,7 +47,8 @@ TEST(Run, DefaultAndChosenEnvironment) {
   EXPECT_TRUE(lines[0].starts_with("PATH=/tmp/fenko-empty-")) << lines[0];
   EXPECT_EQ(lines[1], "LC_ALL=C");
   EXPECT_EQ(lines[2], "NO_COLOR=1");
-  for (std::size_t i = 3; i < lines.size(); ++i) EXPECT_TRUE(lines[i].find("SAN_OPTIONS=") != std::string::npos);
+  for (std::size_t i = 3; i < lines.size(); ++i)
+    EXPECT_TRUE(lines[i].find("SAN_OPTIONS=") != std::string::npos);
 
   ft::RunOptions o = with_args({"env"});
   o.env = std::vector<std::string>{"A=1", "B="};
@@ -144,7 +147,8 @@ TEST(Run, PseudoTerminal) {
 
 TEST(Run, MissingProgramIsAHarnessFailure) {
   ft::RunResult r;
-  EXPECT_NONFATAL_FAILURE(r = ft::run_path("/nonexistent/program", {}), "setup failed: exec /nonexistent/program");
+  EXPECT_NONFATAL_FAILURE(r = ft::run_path("/nonexistent/program", {}),
+                          "setup failed: exec /nonexistent/program");
   EXPECT_EQ(r.status, 125);
 }
 
@@ -177,14 +181,15 @@ TEST_F(Namespaces, FilesOverProcFiles) {
 
 TEST_F(Namespaces, TreesOverDirectories) {
   ft::RunOptions o = with_args({"tree", "/sys/block"});
-  o.trees["/sys/block"] = {{"loop7/", ""}, {"sda/size", "2048\n"}, {"sda/queue/zoned", "none\n"}, {"vdb", "->../devices/x/vdb"}};
+  o.trees["/sys/block"] = {
+      {"loop7/", ""}, {"sda/size", "2048\n"}, {"sda/queue/zoned", "none\n"}, {"vdb", "->../devices/x/vdb"}};
   o.trees["/proc/sys/dev"] = {{"cdrom/info", "abc"}};
   auto r = probe(o);
   EXPECT_EQ(r.err, "");
   // readdir order on a fresh tmpfs is newest first.
   std::string listing = r.out;
-  for (const std::string line : {"loop7/\n", "sda/\n", "sda/size (5)\n", "sda/queue/\n", "sda/queue/zoned (5)\n",
-                                 "vdb -> ../devices/x/vdb\n"}) {
+  for (const std::string line : {"loop7/\n", "sda/\n", "sda/size (5)\n", "sda/queue/\n",
+                                 "sda/queue/zoned (5)\n", "vdb -> ../devices/x/vdb\n"}) {
     EXPECT_NE(listing.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 6);
@@ -206,11 +211,15 @@ TEST_F(Namespaces, SetupFailuresAreHarnessFailures) {
     const char* message;
   };
   std::vector<Case> cases;
-  cases.push_back({"missing file target", {}, "setup failed: bind a fixture over /nonexistent/file: No such file or directory"});
+  cases.push_back({"missing file target",
+                   {},
+                   "setup failed: bind a fixture over /nonexistent/file: No such file or directory"});
   cases.back().options.files["/nonexistent/file"] = "x";
-  cases.push_back({"missing tree root", {}, "setup failed: mount tmpfs on /nonexistent/dir: No such file or directory"});
+  cases.push_back(
+      {"missing tree root", {}, "setup failed: mount tmpfs on /nonexistent/dir: No such file or directory"});
   cases.back().options.trees["/nonexistent/dir"] = {{"a", "b"}};
-  cases.push_back({"unreadable stdin file", {}, "setup failed: open /nonexistent/in: No such file or directory"});
+  cases.push_back(
+      {"unreadable stdin file", {}, "setup failed: open /nonexistent/in: No such file or directory"});
   cases.back().options.stdin_file = "/nonexistent/in";
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

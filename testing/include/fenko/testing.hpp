@@ -45,35 +45,35 @@ const std::vector<ProgramName>& all_programs();
 //   {.syscall = "syslog", .error = 0}                             args[0] = action
 // Still give fenced runs only targets the kernel would refuse anyway.
 struct FenceRule {
-  std::string syscall;                        // "swapon", "ioctl", "syslog", ...
+  std::string syscall;  // "swapon", "ioctl", "syslog", ...
   std::optional<unsigned long> ioctl_request;
   int error = 0;
   // What to copy from the caller's memory into the record:
-  int string_arg = -1;                        // index of a C-string argument (a path)
-  int buffer_arg = -1;                        // index of a pointer argument...
-  std::size_t buffer_len = 0;                 // ...and how many bytes it points at
+  int string_arg = -1;         // index of a C-string argument (a path)
+  int buffer_arg = -1;         // index of a pointer argument...
+  std::size_t buffer_len = 0;  // ...and how many bytes it points at
 };
 
 struct FencedCall {
   std::string syscall;
   std::uint64_t args[6] = {};
-  std::string text;                           // the string_arg, if any
-  std::vector<std::uint8_t> buffer;           // the buffer_arg bytes, if any
+  std::string text;                  // the string_arg, if any
+  std::vector<std::uint8_t> buffer;  // the buffer_arg bytes, if any
 };
 
 struct RunOptions {
-  std::vector<std::string> args;              // after argv[0]
-  std::optional<std::string> argv0;           // default: the program's path
+  std::vector<std::string> args;     // after argv[0]
+  std::optional<std::string> argv0;  // default: the program's path
   // The whole environment. Default: PATH pointing at an empty directory, LC_ALL=C,
   // NO_COLOR=1 (sanitizer builds add ASAN_OPTIONS, UBSAN_OPTIONS and
   // LSAN_OPTIONS when the test process has them).
   std::optional<std::vector<std::string>> env;
-  std::string stdin_data;                     // fed through a pipe, closed after the last byte
-  bool stdin_closed = false;                  // run with descriptor 0 closed
-  bool stdout_closed = false;                 // run with descriptor 1 closed
-  std::optional<std::string> stdin_file;      // stdin opened from this path instead
-  std::optional<std::string> cwd;             // set after the namespace fixtures are in place
-  std::chrono::milliseconds timeout{20000};   // then the process group is killed
+  std::string stdin_data;                    // fed through a pipe, closed after the last byte
+  bool stdin_closed = false;                 // run with descriptor 0 closed
+  bool stdout_closed = false;                // run with descriptor 1 closed
+  std::optional<std::string> stdin_file;     // stdin opened from this path instead
+  std::optional<std::string> cwd;            // set after the namespace fixtures are in place
+  std::chrono::milliseconds timeout{20000};  // then the process group is killed
 
   // A pseudo-terminal as standard input, output and error (rows, cols); the
   // program is a session leader with it as controlling terminal. Everything
@@ -95,7 +95,7 @@ struct RunOptions {
   //   files["/proc/swaps"], files["/proc/interrupts"], files["/etc/fstab"]
   //   replace those files.
   // The target must exist (to add a file to a directory, use `trees`).
-  std::map<std::string, std::string> files;   // "/proc/swaps" -> content
+  std::map<std::string, std::string> files;  // "/proc/swaps" -> content
   // `trees`: a fresh tmpfs over an existing directory, filled with these
   // entries (relative path -> content; a relative path ending in "/" is a
   // directory, content starting with "->" makes a symbolic link to the rest;
@@ -105,7 +105,7 @@ struct RunOptions {
   // /sys/block, /sys/class/block, /dev or /etc.
   std::map<std::string, std::map<std::string, std::string>> trees;
 
-  std::vector<FenceRule> fence;               // installed right before exec
+  std::vector<FenceRule> fence;  // installed right before exec
   // setgroups({}), gid and uid 65534 right before exec; the program and the
   // fixtures it must reach have to be accessible to that user (TempDir is
   // mode 0755, its files 0644 unless written with another mode).
@@ -115,10 +115,10 @@ struct RunOptions {
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;                            // exit status, or -1 when signalled
+  int status = -1;  // exit status, or -1 when signalled
   int signal = 0;
   bool timed_out = false;
-  std::vector<FencedCall> fenced;             // calls stopped by the fence, in order
+  std::vector<FencedCall> fenced;  // calls stopped by the fence, in order
 };
 
 // Runs a built program (bin_path(program)). A failure of the harness itself
@@ -177,8 +177,8 @@ class LoopDevice {
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
-  const std::string& path() const { return path_; }   // "/dev/loopN"
-  std::string name() const;                           // "loopN"
+  const std::string& path() const { return path_; }  // "/dev/loopN"
+  std::string name() const;                          // "loopN"
 
  private:
   BlockDeviceLock lock_;  // taken first, released last
