@@ -1,9 +1,8 @@
 // End-to-end tests of swaplabel on image files the tests build themselves,
 // and the chain mkswap -> swaplabel -> relabel -> swaplabel.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -27,11 +26,13 @@ const std::string kUuid16("\x01\x23\x45\x67\x89\xab\xcd\xef\xfe\xdc\xba\x98\x76\
 constexpr std::string_view kUuidText = "01234567-89ab-cdef-fedc-ba9876543210";
 const std::string kZeroUuidLine = "UUID:  00000000-0000-0000-0000-000000000000\n";
 
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+std::string zeros(std::size_t n) {
+  return std::string(n, '\0');
+}
 
 // A patterned image of `size` bytes with the given fields written over it.
-std::string make_area(const TempDir& dir, std::uint64_t size, const std::string& magic, const std::string& uuid16,
-                      const std::string& label16) {
+std::string make_area(const TempDir& dir, std::uint64_t size, const std::string& magic,
+                      const std::string& uuid16, const std::string& label16) {
   const std::string path = dir.file("area");
   make_patterned(path, size, kSeed);
   write_bytes(path, 1036, uuid16);
@@ -56,7 +57,12 @@ TEST(Swaplabel, ShowsLabelAndUuid) {
       {"sixteen bytes without a zero", "sixteen-chars-xy", "sixteen-chars-xy"},
       {"trailing blank kept", "swap " + zeros(11), "swap "},
       {"empty label", zeros(16), ""},
-      {"bytes that are not UTF-8", "a\xff" "b\xc3" + zeros(12), "a\xef\xbf\xbd" "b\xef\xbf\xbd"},
+      {"bytes that are not UTF-8",
+       "a\xff"
+       "b\xc3" +
+           zeros(12),
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd"},
       {"multi-byte label", "\xc3\xa9t\xc3\xa9" + zeros(11), "\xc3\xa9t\xc3\xa9"},
   };
   for (const auto& c : cases) {
@@ -81,15 +87,23 @@ TEST(Swaplabel, WrongMagicIsShownEscaped) {
       {"swapspace2", "swapspace2"},
       {zeros(10), "\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0"},
       {std::string("q\"\\\t\r\n\0 'z", 10), "q\\\"\\\\\\t\\r\\n\\0 'z"},
-      {"\x01\x1b\x7f" "abcdefg", "\\u{1}\\u{1b}\\u{7f}abcdefg"},
+      {"\x01\x1b\x7f"
+       "abcdefg",
+       "\\u{1}\\u{1b}\\u{7f}abcdefg"},
       // A combining mark, a no-break space and a zero width space.
-      {"e\xcc\x81\xc2\xa0\xe2\x80\x8b" "ab", "e\\u{301}\\u{a0}\\u{200b}ab"},
+      {"e\xcc\x81\xc2\xa0\xe2\x80\x8b"
+       "ab",
+       "e\\u{301}\\u{a0}\\u{200b}ab"},
       // Line separator, byte order mark, private use.
       {"\xe2\x80\xa8\xef\xbb\xbf\xee\x80\x80x", "\\u{2028}\\u{feff}\\u{e000}x"},
       // A language tag (format character) and a variation selector.
-      {"\xf3\xa0\x80\x81\xf3\xa0\x84\x80" "ab", "\\u{e0001}\\u{e0100}ab"},
+      {"\xf3\xa0\x80\x81\xf3\xa0\x84\x80"
+       "ab",
+       "\\u{e0001}\\u{e0100}ab"},
       // Invalid sequences become the replacement character, which is printable.
-      {"\xff\xfe" "SWAPSPAC", "\xef\xbf\xbd\xef\xbf\xbdSWAPSPAC"},
+      {"\xff\xfe"
+       "SWAPSPAC",
+       "\xef\xbf\xbd\xef\xbf\xbdSWAPSPAC"},
       {"SWAPSPACE\xe2", "SWAPSPACE\xef\xbf\xbd"},
       {"\xc3\xa9t\xc3\xa9 swap", "\xc3\xa9t\xc3\xa9 swap"},
       {"\xe4\xb8\xad\xe6\x96\x87\xf0\x9f\x98\x80", "\xe4\xb8\xad\xe6\x96\x87\xf0\x9f\x98\x80"},
@@ -129,24 +143,47 @@ TEST(Swaplabel, ChangesOnlyTheGivenFields) {
   const std::string old_label = "old-label" + zeros(7);
   const std::vector<Case> cases = {
       {"label", {"-L", "fresh"}, "swaplabel: label set to 'fresh'\n", kUuid16, "fresh" + zeros(11)},
-      {"long label stored cut, confirmed whole", {"-L", "twenty-characters-ab"},
-       "swaplabel: label set to 'twenty-characters-ab'\n", kUuid16, "twenty-character"},
-      {"label cut inside a character", {"--label", "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
-       "swaplabel: label set to 'a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9'\n", kUuid16,
+      {"long label stored cut, confirmed whole",
+       {"-L", "twenty-characters-ab"},
+       "swaplabel: label set to 'twenty-characters-ab'\n",
+       kUuid16,
+       "twenty-character"},
+      {"label cut inside a character",
+       {"--label", "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
+       "swaplabel: label set to 'a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9'\n",
+       kUuid16,
        "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3"},
       {"empty label", {"-L", ""}, "swaplabel: label set to ''\n", kUuid16, zeros(16)},
-      {"UUID text form", {"-U", "00112233-4455-6677-8899-aabbccddeeff"}, "",
-       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16), old_label},
-      {"UUID upper case", {"-U", "00112233-4455-6677-8899-AABBCCDDEEFF"}, "",
-       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16), old_label},
-      {"UUID without hyphens", {"--uuid", "00112233445566778899aabbccddeeff"}, "",
-       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16), old_label},
-      {"UUID in braces", {"-U", "{00112233-4455-6677-8899-aabbccddeeff}"}, "",
-       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16), old_label},
-      {"UUID behind urn:uuid:", {"-U", "urn:uuid:00112233-4455-6677-8899-aabbccddeeff"}, "",
-       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16), old_label},
-      {"both", {"-U", "ffffffff-ffff-ffff-ffff-ffffffffffff", "-L", "both"}, "swaplabel: label set to 'both'\n",
-       std::string(16, '\xff'), "both" + zeros(12)},
+      {"UUID text form",
+       {"-U", "00112233-4455-6677-8899-aabbccddeeff"},
+       "",
+       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16),
+       old_label},
+      {"UUID upper case",
+       {"-U", "00112233-4455-6677-8899-AABBCCDDEEFF"},
+       "",
+       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16),
+       old_label},
+      {"UUID without hyphens",
+       {"--uuid", "00112233445566778899aabbccddeeff"},
+       "",
+       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16),
+       old_label},
+      {"UUID in braces",
+       {"-U", "{00112233-4455-6677-8899-aabbccddeeff}"},
+       "",
+       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16),
+       old_label},
+      {"UUID behind urn:uuid:",
+       {"-U", "urn:uuid:00112233-4455-6677-8899-aabbccddeeff"},
+       "",
+       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16),
+       old_label},
+      {"both",
+       {"-U", "ffffffff-ffff-ffff-ffff-ffffffffffff", "-L", "both"},
+       "swaplabel: label set to 'both'\n",
+       std::string(16, '\xff'),
+       "both" + zeros(12)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,30 +212,54 @@ TEST(Swaplabel, RefusesWithoutWriting) {
     std::string err;
   };
   const std::string not_swap = "swaplabel: @: not a swap device\n";
-  const std::string zero_magic = "swaplabel: @: does not appear to be a swap area (magic: "
-                                 "\"\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\")\n";
+  const std::string zero_magic =
+      "swaplabel: @: does not appear to be a swap area (magic: "
+      "\"\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\")\n";
   const std::vector<Case> cases = {
       {"label on an area without the signature", 8192, zeros(10), {"-L", "x", "@"}, zero_magic + not_swap},
-      {"UUID on an area without the signature", 8192, "SWAPSPACE1", {"-U", std::string(kUuidText), "@"},
+      {"UUID on an area without the signature",
+       8192,
+       "SWAPSPACE1",
+       {"-U", std::string(kUuidText), "@"},
        "swaplabel: @: does not appear to be a swap area (magic: \"SWAPSPACE1\")\n" + not_swap},
-      {"both on an area without the signature", 8192, zeros(10), {"-L", "x", "-U", std::string(kUuidText), "@"},
+      {"both on an area without the signature",
+       8192,
+       zeros(10),
+       {"-L", "x", "-U", std::string(kUuidText), "@"},
        zero_magic + not_swap},
-      {"UUID that does not parse", 8192, "SWAPSPACE2", {"-U", "not-a-uuid", "@"},
+      {"UUID that does not parse",
+       8192,
+       "SWAPSPACE2",
+       {"-U", "not-a-uuid", "@"},
        "swaplabel: not-a-uuid: invalid UUID\n"},
-      {"bad UUID stops the label too", 8192, "SWAPSPACE2", {"-L", "x", "-U", "0123", "@"},
+      {"bad UUID stops the label too",
+       8192,
+       "SWAPSPACE2",
+       {"-L", "x", "-U", "0123", "@"},
        "swaplabel: 0123: invalid UUID\n"},
-      {"bad UUID checked before the device is opened", 8192, "SWAPSPACE2",
+      {"bad UUID checked before the device is opened",
+       8192,
+       "SWAPSPACE2",
        {"-U", "{0123456789abcdef0123456789abcdef}", "/nonexistent/fenko/swap"},
        "swaplabel: {0123456789abcdef0123456789abcdef}: invalid UUID\n"},
       {"one byte short of the header block", 5119, "SWAPSPACE2", {"@"}, not_swap},
       {"short with a label", 5119, "SWAPSPACE2", {"-L", "x", "@"}, not_swap},
       {"empty file", 0, "", {"@"}, not_swap},
-      {"missing device", 8192, "SWAPSPACE2", {"/nonexistent/fenko/swap"},
+      {"missing device",
+       8192,
+       "SWAPSPACE2",
+       {"/nonexistent/fenko/swap"},
        "swaplabel: /nonexistent/fenko/swap: No such file or directory (os error 2)\n"},
-      {"missing device with a label", 8192, "SWAPSPACE2", {"-L", "x", "/nonexistent/fenko/swap"},
+      {"missing device with a label",
+       8192,
+       "SWAPSPACE2",
+       {"-L", "x", "/nonexistent/fenko/swap"},
        "swaplabel: /nonexistent/fenko/swap: No such file or directory (os error 2)\n"},
       {"a directory cannot be read", 8192, "SWAPSPACE2", {"@dir"}, "swaplabel: @dir: not a swap device\n"},
-      {"a directory cannot be opened for writing", 8192, "SWAPSPACE2", {"-L", "x", "@dir"},
+      {"a directory cannot be opened for writing",
+       8192,
+       "SWAPSPACE2",
+       {"-L", "x", "@dir"},
        "swaplabel: @dir: Is a directory (os error 21)\n"},
   };
   for (const auto& c : cases) {
@@ -248,7 +309,10 @@ TEST(Swaplabel, PermissionDenied) {
   const std::vector<Case> cases = {
       {{area}, "LABEL: data\nUUID:  " + std::string(kUuidText) + "\n", "", 0},
       {{"-L", "x", area}, "", "swaplabel: " + area + ": Permission denied (os error 13)\n", 1},
-      {{"-U", std::string(kUuidText), area}, "", "swaplabel: " + area + ": Permission denied (os error 13)\n", 1},
+      {{"-U", std::string(kUuidText), area},
+       "",
+       "swaplabel: " + area + ": Permission denied (os error 13)\n",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -313,7 +377,8 @@ TEST(Swaplabel, ReadBackChain) {
   TempDir dir;
   const std::string area = dir.file("swapfile");
   make_patterned(area, 65536, kSeed);
-  auto made = fenko::testing::run("qzmkswap", {"-L", "first", "-U", "0123456789ABCDEF0123456789ABCDEF", area});
+  auto made =
+      fenko::testing::run("qzmkswap", {"-L", "first", "-U", "0123456789ABCDEF0123456789ABCDEF", area});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string after_mkswap = read_bytes(area);
 
@@ -322,8 +387,8 @@ TEST(Swaplabel, ReadBackChain) {
   EXPECT_EQ(shown.err, "");
   EXPECT_EQ(shown.status, 0);
 
-  auto relabelled =
-      fenko::testing::run(kProgram, {"-L", "second label", "-U", "urn:uuid:fedcba98-7654-3210-fedc-ba9876543210", area});
+  auto relabelled = fenko::testing::run(
+      kProgram, {"-L", "second label", "-U", "urn:uuid:fedcba98-7654-3210-fedc-ba9876543210", area});
   EXPECT_EQ(relabelled.out, "");
   EXPECT_EQ(relabelled.err, "swaplabel: label set to 'second label'\n");
   EXPECT_EQ(relabelled.status, 0);
@@ -334,7 +399,8 @@ TEST(Swaplabel, ReadBackChain) {
   EXPECT_EQ(again.status, 0);
 
   std::string expected = after_mkswap;
-  expected.replace(1036, 16, std::string("\xfe\xdc\xba\x98\x76\x54\x32\x10\xfe\xdc\xba\x98\x76\x54\x32\x10", 16));
+  expected.replace(1036, 16,
+                   std::string("\xfe\xdc\xba\x98\x76\x54\x32\x10\xfe\xdc\xba\x98\x76\x54\x32\x10", 16));
   expected.replace(1052, 16, "second label" + zeros(4));
   EXPECT_EQ(read_bytes(area), expected);
 }

@@ -98,16 +98,24 @@ TEST(Swapoff, Disables) {
       {"all, verbose", {"-a", "-v"}, 0, disabling, "", listed},
       {"DEVICES are ignored with -a", {"-a", "/nonexistent/fenko/operand"}, 0, "", "", listed},
       {"all, failures reported", {"-a"}, EINVAL, "", failures, listed},
-      {"devices in the order given", {"/nonexistent/fenko/y", "/nonexistent/fenko/x"}, 0, "", "",
+      {"devices in the order given",
+       {"/nonexistent/fenko/y", "/nonexistent/fenko/x"},
+       0,
+       "",
+       "",
        {"/nonexistent/fenko/y", "/nonexistent/fenko/x"}},
       {"devices, verbose, failing",
        {"-v", "/nonexistent/fenko/sdb2", "/nonexistent/fenko/sdc2"},
        EINVAL,
-       "swapoff: disabling swap on /nonexistent/fenko/sdb2\nswapoff: disabling swap on /nonexistent/fenko/sdc2\n",
+       "swapoff: disabling swap on /nonexistent/fenko/sdb2\nswapoff: disabling swap on "
+       "/nonexistent/fenko/sdc2\n",
        "swapoff: /nonexistent/fenko/sdb2: Invalid argument (os error 22)\n"
        "swapoff: /nonexistent/fenko/sdc2: Invalid argument (os error 22)\n",
        {"/nonexistent/fenko/sdb2", "/nonexistent/fenko/sdc2"}},
-      {"a device not in the table is still tried", {"/nonexistent/fenko/elsewhere"}, ENOENT, "",
+      {"a device not in the table is still tried",
+       {"/nonexistent/fenko/elsewhere"},
+       ENOENT,
+       "",
        "swapoff: /nonexistent/fenko/elsewhere: No such file or directory (os error 2)\n",
        {"/nonexistent/fenko/elsewhere"}},
   };
@@ -121,10 +129,21 @@ TEST(Swapoff, Disables) {
   }
 }
 
+TEST(Swapoff, PathWithZeroByteIsNotPassedOn) {
+  SKIP_WITHOUT_ROOT();
+  auto r = run_swapoff({"-a", "-v"}, kHeading + std::string("/nonexistent/fenko/a\0b file 4 0 -2\n", 35) +
+                                         "/nonexistent/fenko/c file 4 0 -2\n");
+  EXPECT_EQ(r.out, std::string("swapoff: disabling swap on /nonexistent/fenko/a\0b\n", 50) +
+                       "swapoff: disabling swap on /nonexistent/fenko/c\n");
+  EXPECT_EQ(r.err, std::string("swapoff: /nonexistent/fenko/a\0b: path contains a zero byte\n", 59));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(swapoff_calls(r), std::vector<std::string>{"/nonexistent/fenko/c"});
+}
+
 TEST(Swapoff, UsageErrors) {
   SKIP_WITHOUT_ROOT();
-  const std::vector<std::vector<std::string>> cases = {{"-x"}, {"-a", "-a"}, {"-v", "-v", "/nonexistent/fenko/a"},
-                                                       {"--all=yes"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {"-x"}, {"-a", "-a"}, {"-v", "-v", "/nonexistent/fenko/a"}, {"--all=yes"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     auto r = run_swapoff(args, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");

@@ -17,7 +17,9 @@ using fenko::testing::pattern_bytes;
 using fenko::testing::read_bytes;
 using fenko::testing::TempDir;
 
-std::string field_text(const swap::LabelField& f) { return {reinterpret_cast<const char*>(f.data()), f.size()}; }
+std::string field_text(const swap::LabelField& f) {
+  return {reinterpret_cast<const char*>(f.data()), f.size()};
+}
 
 TEST(SwapHeader, LabelField) {
   struct Case {
@@ -54,9 +56,9 @@ TEST(SwapHeader, LastPage) {
       {8192, 4096, 1},
       {10000, 4096, 1},
       {4194304, 4096, 1023},
-      {1ULL << 44, 4096, 0xFFFFFFFFu},             // 2^32 pages: fits exactly
-      {(1ULL << 44) + 4096, 4096, 0xFFFFFFFFu},    // one page more: capped, not wrapped to 0
-      {(1ULL << 45) + 8192, 4096, 0xFFFFFFFFu},    // low 32 bits would be 1
+      {1ULL << 44, 4096, 0xFFFFFFFFu},           // 2^32 pages: fits exactly
+      {(1ULL << 44) + 4096, 4096, 0xFFFFFFFFu},  // one page more: capped, not wrapped to 0
+      {(1ULL << 45) + 8192, 4096, 0xFFFFFFFFu},  // low 32 bits would be 1
       {~0ULL, 4096, 0xFFFFFFFFu},
       {65536 * 3, 65536, 2},
   };
@@ -80,8 +82,8 @@ TEST(SwapHeader, WriteTouchesOnlyTheHeaderFields) {
   std::string expected = pattern_bytes(0, 16384, 7);
   expected.replace(1024, 44,
                    std::string("\x01\0\0\0\x04\x03\x02\x01\0\0\0\0", 12) +
-                       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16) + "swap-label" +
-                       std::string(6, '\0'));
+                       std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16) +
+                       "swap-label" + std::string(6, '\0'));
   expected.replace(8182, 10, "SWAPSPACE2");
   EXPECT_EQ(read_bytes(path), expected);
 }

@@ -13,8 +13,8 @@ using fenko::Uuid;
 using fenko::UuidVariant;
 
 constexpr std::string_view kText = "0123abcd-4567-89ef-0123-456789abcdef";
-constexpr Uuid kBytes{{0x01, 0x23, 0xab, 0xcd, 0x45, 0x67, 0x89, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab,
-                       0xcd, 0xef}};
+constexpr Uuid kBytes{
+    {0x01, 0x23, 0xab, 0xcd, 0x45, 0x67, 0x89, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
 
 TEST(Uuid, AcceptedFormsGiveTheSameBytes) {
   const std::vector<std::string> forms = {
@@ -51,7 +51,7 @@ TEST(Uuid, RejectedForms) {
       "0123abcd-4567-89ef-0123456789abcdef-",    // 36, hyphens moved
       "{0123abcd-4567-89ef-0123-456789abcdef)",  // wrong closing brace
       "[0123abcd-4567-89ef-0123-456789abcdef]",
-      "{0123abcd456789ef0123456789abcdef}",      // braces need the hyphens
+      "{0123abcd456789ef0123456789abcdef}",  // braces need the hyphens
       "URN:UUID:0123abcd-4567-89ef-0123-456789abcdef",
       "urn:uuid:0123abcd456789ef0123456789abcdef",
       "urn:uuid:{0123abcd-4567-89ef-0123-456789a}",

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   const std::string label = args.label.value_or("");
   const auto page_size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 
-  struct stat st{};
+  struct stat st {};
   if (::stat(args.device.c_str(), &st) != 0) {
     fenko::failf(kCommand, "{}: {}", args.device, fenko::Error::last_os().text());
   }

@@ -31,11 +31,13 @@ LabelField label_field(std::string_view label) {
 std::uint32_t last_page(std::uint64_t size_bytes, std::uint64_t page_size) {
   std::uint64_t pages = size_bytes / page_size;
   if (pages == 0) return 0;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(pages - 1, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(pages - 1, std::numeric_limits<std::uint32_t>::max()));
 }
 
 Result<void> write_header(int fd, std::uint64_t page_size, const NewHeader& header) {
-  if (auto r = pwrite_all(fd, kSignature.data(), kSignature.size(), page_size - kSignature.size()); !r) return r;
+  if (auto r = pwrite_all(fd, kSignature.data(), kSignature.size(), page_size - kSignature.size()); !r)
+    return r;
   std::array<std::uint8_t, 12> numbers{};
   put_u32(numbers.data(), kVersion);
   put_u32(numbers.data() + 4, header.last_page);
@@ -54,7 +56,8 @@ Result<void> write_label(int fd, const LabelField& label) {
 }
 
 std::string_view HeaderBlock::magic() const {
-  return {reinterpret_cast<const char*>(bytes.data()) + (kReadSignatureOffset - kBlockOffset), kSignature.size()};
+  return {reinterpret_cast<const char*>(bytes.data()) + (kReadSignatureOffset - kBlockOffset),
+          kSignature.size()};
 }
 
 Uuid HeaderBlock::uuid() const {
@@ -64,7 +67,8 @@ Uuid HeaderBlock::uuid() const {
 }
 
 std::string_view HeaderBlock::label() const {
-  std::string_view field(reinterpret_cast<const char*>(bytes.data()) + (kLabelOffset - kBlockOffset), kLabelSize);
+  std::string_view field(reinterpret_cast<const char*>(bytes.data()) + (kLabelOffset - kBlockOffset),
+                         kLabelSize);
   return field.substr(0, field.find('\0'));
 }
 
