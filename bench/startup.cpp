@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   }
 
   const std::string trivial = FENKO_BENCH_TRIVIAL;
-  fenko::out("{:<16} {:>12} {:>12} {:>7}  {}\n", "PROGRAM", "MEDIAN(us)", "TRIVIAL(us)", "RATIO", "INVOCATION");
+  fenko::out("{:<16} {:>12} {:>12} {:>7}  {}\n", "PROGRAM", "MEDIAN(us)", "TRIVIAL(us)", "RATIO",
+             "INVOCATION");
   for (const auto& p : kBuilt) {
     if (!only.empty() && std::find(only.begin(), only.end(), p.binary) == only.end()) continue;
     std::string path = std::string(FENKO_BIN_DIR) + "/" + std::string(p.binary);

@@ -18,11 +18,11 @@ TEST(FormatSize, Steps) {
       {512, "512B"},
       {1023, "1023B"},
       {1024, "1K"},
-      {1025, "1.0K"},         // not whole: one decimal even when it rounds to .0
+      {1025, "1.0K"},  // not whole: one decimal even when it rounds to .0
       {1536, "1.5K"},
-      {1280, "1.2K"},         // 1.25: tie to even
-      {1792, "1.8K"},         // 1.75: tie to even
-      {1048575, "1024.0K"},   // rounding is not carried into the next unit
+      {1280, "1.2K"},        // 1.25: tie to even
+      {1792, "1.8K"},        // 1.75: tie to even
+      {1048575, "1024.0K"},  // rounding is not carried into the next unit
       {1048576, "1M"},
       {3145728, "3M"},
       {1023ull << 30, "1023G"},

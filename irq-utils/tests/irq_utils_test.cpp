@@ -24,7 +24,9 @@ std::vector<Record> records(const std::vector<fenko::IrqInfo>& list) {
   return out;
 }
 
-void PrintTo(const Record& r, std::ostream* os) { *os << "{" << r.irq << "|" << r.name << "|" << r.total << "}"; }
+void PrintTo(const Record& r, std::ostream* os) {
+  *os << "{" << r.irq << "|" << r.name << "|" << r.total << "}";
+}
 
 TEST(Interrupts, ParseText) {
   const std::string h(kHeader);
@@ -37,22 +39,31 @@ TEST(Interrupts, ParseText) {
       {"empty file", "", {}},
       {"header only", h, {}},
       {"header without newline", "CPU0", {}},
-      {"timer line", h + "  0:        44          7   IO-APIC   2-edge      timer\n", {{"0", "IO-APIC 2-edge timer", 51}}},
-      {"named line", h + "NMI:          0          0   Non-maskable interrupts\n",
+      {"timer line",
+       h + "  0:        44          7   IO-APIC   2-edge      timer\n",
+       {{"0", "IO-APIC 2-edge timer", 51}}},
+      {"named line",
+       h + "NMI:          0          0   Non-maskable interrupts\n",
        {{"NMI", "Non-maskable interrupts", 0}}},
       {"counts only", h + "ERR:          0\n", {{"ERR", "", 0}}},
-      {"digits after the first non-count stay in the name", h + " 40:  1  2  IR-PCI-MSI  0  eth0\n",
+      {"digits after the first non-count stay in the name",
+       h + " 40:  1  2  IR-PCI-MSI  0  eth0\n",
        {{"40", "IR-PCI-MSI 0 eth0", 3}}},
-      {"a count too large starts the name", h + "7: 5 18446744073709551616 x 9\n",
+      {"a count too large starts the name",
+       h + "7: 5 18446744073709551616 x 9\n",
        {{"7", "18446744073709551616 x 9", 5}}},
       {"sum wraps", h + "8: 18446744073709551615 2\n", {{"8", "", 1}}},
       {"plus sign counts", h + "9: +3 +4 y\n", {{"9", "y", 7}}},
       {"colons", h + "MIS:: 1\n:: 2\nnocolon 3 z\n", {{"MIS", "", 1}, {"", "", 2}, {"nocolon", "z", 3}}},
       {"blank lines skipped, CRLF, last line without newline",
-       h + "   \n\n1: 1 a\r\n\t\n2: 2 b", {{"1", "a", 1}, {"2", "b", 2}}},
+       h + "   \n\n1: 1 a\r\n\t\n2: 2 b",
+       {{"1", "a", 1}, {"2", "b", 2}}},
       {"any white space separates", h + "3:\u00A05\u3000edge\u2003x\n", {{"3", "edge x", 5}}},
-      {"first line skipped even when it looks like an interrupt", "0: 1 timer\n1: 2 kbd\n", {{"1", "kbd", 2}}},
-      {"file order kept", h + "LOC: 5 5 Local timer\n0: 1 1 timer\n",
+      {"first line skipped even when it looks like an interrupt",
+       "0: 1 timer\n1: 2 kbd\n",
+       {{"1", "kbd", 2}}},
+      {"file order kept",
+       h + "LOC: 5 5 Local timer\n0: 1 1 timer\n",
        {{"LOC", "Local timer", 10}, {"0", "timer", 2}}},
   };
   for (const auto& c : cases) {

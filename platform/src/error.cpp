@@ -1,8 +1,7 @@
 #include "fenko/error.hpp"
 
-#include <string.h>
-
 #include <fmt/format.h>
+#include <string.h>
 
 namespace fenko {
 

@@ -134,7 +134,9 @@ std::optional<std::string> sysfs_name(std::string_view device_path) {
 
 namespace {
 
-std::optional<std::uint64_t> parse_count(const std::string& text) { return parse_u64(trim(text)); }
+std::optional<std::uint64_t> parse_count(const std::string& text) {
+  return parse_u64(trim(text));
+}
 
 std::string sys_path(std::string_view sys_root, std::string_view dir, std::string_view name,
                      std::string_view attribute) {
@@ -157,7 +159,8 @@ std::optional<std::uint64_t> device_sector_count(std::string_view device_path, s
   return parse_count(*text);
 }
 
-std::optional<std::uint64_t> class_block_sector_count(std::string_view device_path, std::string_view sys_root) {
+std::optional<std::uint64_t> class_block_sector_count(std::string_view device_path,
+                                                      std::string_view sys_root) {
   std::string name = sysfs_name(device_path).value_or(std::string());
   auto text = read_text_file(sys_path(sys_root, "/class/block/", name, "size"));
   if (!text) return std::nullopt;

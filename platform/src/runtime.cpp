@@ -111,9 +111,13 @@ std::string_view command_name() {
   return {g_name, g_name_len};
 }
 
-void set_stdout_policy(StdoutPolicy policy) { g_policy = policy; }
+void set_stdout_policy(StdoutPolicy policy) {
+  g_policy = policy;
+}
 
-Error stdout_error() { return Error::os(g_stdout_errno); }
+Error stdout_error() {
+  return Error::os(g_stdout_errno);
+}
 
 void out_str(std::string_view text) {
   if (text.empty()) return;
@@ -137,7 +141,9 @@ bool flush_stdout() {
   return g_policy != StdoutPolicy::keep_going || g_stdout_errno == 0;
 }
 
-void err_str(std::string_view text) { write_fully(STDERR_FILENO, text.data(), text.size()); }
+void err_str(std::string_view text) {
+  write_fully(STDERR_FILENO, text.data(), text.size());
+}
 
 void exit(int status) {
   flush_stdout();

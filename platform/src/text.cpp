@@ -147,9 +147,20 @@ void utf8_append(std::string& out, char32_t c) {
 
 bool is_white_space(char32_t c) {
   switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-    case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -167,8 +178,7 @@ std::string_view trim(std::string_view text) {
   // continuation byte.
   while (!text.empty()) {
     std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 &&
-           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
       --start;
     Decoded d = decode_one(text.substr(start));
     if (!d.valid || start + d.length != text.size() || !is_white_space(d.code_point)) break;
@@ -197,10 +207,18 @@ std::vector<std::string_view> split_white(std::string_view text) {
   return words;
 }
 
-std::optional<std::uint32_t> parse_u32(std::string_view text) { return parse_unsigned<std::uint32_t>(text); }
-std::optional<std::uint64_t> parse_u64(std::string_view text) { return parse_unsigned<std::uint64_t>(text); }
-std::optional<std::int32_t> parse_i32(std::string_view text) { return parse_signed<std::int32_t>(text); }
-std::optional<std::int64_t> parse_i64(std::string_view text) { return parse_signed<std::int64_t>(text); }
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  return parse_unsigned<std::uint32_t>(text);
+}
+std::optional<std::uint64_t> parse_u64(std::string_view text) {
+  return parse_unsigned<std::uint64_t>(text);
+}
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+  return parse_signed<std::int32_t>(text);
+}
+std::optional<std::int64_t> parse_i64(std::string_view text) {
+  return parse_signed<std::int64_t>(text);
+}
 
 LineReader::LineReader(int fd) : fd_(fd) {}
 

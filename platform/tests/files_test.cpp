@@ -1,11 +1,10 @@
 #include "fenko/files.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -110,24 +109,42 @@ TEST(Files, WholeFileReads) {
     std::string name;
     std::map<std::string, std::string> entries;
     std::string path;
-    std::string bytes;      // read_file, or "<error: ...>"
-    std::string text;       // read_text_file
+    std::string bytes;  // read_file, or "<error: ...>"
+    std::string text;   // read_text_file
     std::optional<std::string> attribute;
   };
   const std::vector<Case> cases = {
       {"empty file", {{"empty", ""}}, "empty", "", "", ""},
       {"attribute trimmed", {{"size", " 2048\n"}}, "size", " 2048\n", " 2048\n", "2048"},
-      {"unicode blanks trimmed", {{"u", "\u3000x y\u2028\n"}}, "u", "\u3000x y\u2028\n", "\u3000x y\u2028\n",
+      {"unicode blanks trimmed",
+       {{"u", "\u3000x y\u2028\n"}},
+       "u",
+       "\u3000x y\u2028\n",
+       "\u3000x y\u2028\n",
        "x y"},
       {"larger than one read", {{"big", big}}, "big", big, big, std::string(20000, 'z')},
-      {"not UTF-8", {{"bin", "\xFF\x00\x01"s}}, "bin", "\xFF\x00\x01"s,
-       "<error: stream did not contain valid UTF-8>", std::nullopt},
-      {"missing", {}, "missing", "<error: No such file or directory (os error 2)>",
-       "<error: No such file or directory (os error 2)>", std::nullopt},
-      {"directory", {{"dir/", ""}}, "dir", "<error: Is a directory (os error 21)>",
-       "<error: Is a directory (os error 21)>", std::nullopt},
+      {"not UTF-8",
+       {{"bin", "\xFF\x00\x01"s}},
+       "bin",
+       "\xFF\x00\x01"s,
+       "<error: stream did not contain valid UTF-8>",
+       std::nullopt},
+      {"missing",
+       {},
+       "missing",
+       "<error: No such file or directory (os error 2)>",
+       "<error: No such file or directory (os error 2)>",
+       std::nullopt},
+      {"directory",
+       {{"dir/", ""}},
+       "dir",
+       "<error: Is a directory (os error 21)>",
+       "<error: Is a directory (os error 21)>",
+       std::nullopt},
   };
-  auto shown = [](const fenko::Result<std::string>& r) { return r ? *r : "<error: " + r.error().text() + ">"; };
+  auto shown = [](const fenko::Result<std::string>& r) {
+    return r ? *r : "<error: " + r.error().text() + ">";
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fill(dir.path(), c.entries);
@@ -154,7 +171,10 @@ TEST(Sysfs, Name) {
       {"a/../b", "b"},
       {"../sda", "sda"},
       {"...", "..."},
-      {"/dev/\xFF" "ab", "\uFFFD" "ab"},
+      {"/dev/\xFF"
+       "ab",
+       "\uFFFD"
+       "ab"},
       {"", std::nullopt},
       {"/", std::nullopt},
       {"//", std::nullopt},
@@ -204,10 +224,10 @@ TEST(Sysfs, SectorCountAndAttributes) {
   const auto none = std::nullopt;
   const std::vector<Case> cases = {
       {"/dev/sda", 2048, 1, none},
-      {"/dev/sda1", 100, 100, none},             // a partition: only the second file exists
-      {"/dev/sdb", none, 5, none},               // read but not a number: no second try
-      {"/dev/sdc", 7, 7, none},                  // not UTF-8 counts as unreadable
-      {"/dev/sdd", 9, 9, none},                  // a directory cannot be read
+      {"/dev/sda1", 100, 100, none},  // a partition: only the second file exists
+      {"/dev/sdb", none, 5, none},    // read but not a number: no second try
+      {"/dev/sdc", 7, 7, none},       // not UTF-8 counts as unreadable
+      {"/dev/sdd", 9, 9, none},       // a directory cannot be read
       {"/dev/plus", 12, none, none},
       {"/dev/wide", 12, none, none},
       {"/dev/neg", none, none, none},
@@ -219,7 +239,7 @@ TEST(Sysfs, SectorCountAndAttributes) {
       {"/dev/missing", none, none, none},
       {"/dev/disk/by-label/sda", 2048, 1, none},  // the last component, not the link target
       {"/dev/zoned", none, none, "host-managed"},
-      {"/", none, 33, "none"},                   // no name: only the variants that read with an empty one
+      {"/", none, 33, "none"},  // no name: only the variants that read with an empty one
       {"/dev/..", none, 33, "none"},
   };
   for (const auto& c : cases) {
@@ -242,12 +262,15 @@ TEST(Files, MountTable) {
       {"kernel lines",
        "proc /proc proc rw,nosuid 0 0\n/dev/vda1 / ext4 rw,relatime 0 0\n",
        {{"proc", "/proc", "proc", "rw,nosuid"}, {"/dev/vda1", "/", "ext4", "rw,relatime"}}},
-      {"escapes kept", "/dev/sdb1 /mnt/my\\040disk vfat rw 0 0\n",
+      {"escapes kept",
+       "/dev/sdb1 /mnt/my\\040disk vfat rw 0 0\n",
        {{"/dev/sdb1", "/mnt/my\\040disk", "vfat", "rw"}}},
       {"short lines skipped", "a b c\n\n   \na b c d\n", {{"a", "b", "c", "d"}}},
-      {"any white space, runs, carriage return", "\t a\u00A0 b\tc  d\r\nlast x y z",
+      {"any white space, runs, carriage return",
+       "\t a\u00A0 b\tc  d\r\nlast x y z",
        {{"a", "b", "c", "d"}, {"last", "x", "y", "z"}}},
-      {"line that is not UTF-8 skipped", "a b c d\n\xFF b c d\ne f g h\n",
+      {"line that is not UTF-8 skipped",
+       "a b c d\n\xFF b c d\ne f g h\n",
        {{"a", "b", "c", "d"}, {"e", "f", "g", "h"}}},
   };
   for (const auto& c : cases) {

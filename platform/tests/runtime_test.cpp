@@ -1,11 +1,10 @@
 #include "fenko/runtime.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -75,7 +74,8 @@ TEST(Runtime, OutputErrorsAndExit) {
     Outcome expected;
   };
   const std::vector<Case> cases = {
-      {"lines and a partial line flushed at exit", Stdout::pipe,
+      {"lines and a partial line flushed at exit",
+       Stdout::pipe,
        [] {
          fenko::startup();
          fenko::out("{} {}\n", "one", 1);
@@ -83,25 +83,29 @@ TEST(Runtime, OutputErrorsAndExit) {
          std::exit(0);  // through the exit hook, as a return from main
        },
        {"one 1\npartial", "", 0}},
-      {"explicit exit with a status flushes", Stdout::pipe,
+      {"explicit exit with a status flushes",
+       Stdout::pipe,
        [] {
          fenko::startup();
          fenko::out_str("kept");
          fenko::exit(3);
        },
        {"kept", "", 3}},
-      {"fail writes one line after the output", Stdout::pipe,
+      {"fail writes one line after the output",
+       Stdout::pipe,
        [] {
          fenko::startup();
          fenko::out_str("before\n");
          fenko::fail("addpart", "length must be greater than zero");
        },
        {"before\n", "addpart: length must be greater than zero\n", 1}},
-      {"failf formats the message", Stdout::pipe,
+      {"failf formats the message",
+       Stdout::pipe,
        [] { fenko::failf("delpart", "invalid partition number {}: must be 1-128", 129u); },
        {"", "delpart: invalid partition number 129: must be 1-128\n", 1}},
       {"fail with its own status", Stdout::pipe, [] { fenko::fail("x", "y", 4); }, {"", "x: y\n", 4}},
-      {"err is unbuffered", Stdout::pipe,
+      {"err is unbuffered",
+       Stdout::pipe,
        [] {
          fenko::startup();
          fenko::err("{}: {}\n", "w", "warning");
@@ -109,7 +113,8 @@ TEST(Runtime, OutputErrorsAndExit) {
          fenko::exit(0);
        },
        {"no newline", "w: warning\n", 0}},
-      {"output larger than the buffer", Stdout::pipe,
+      {"output larger than the buffer",
+       Stdout::pipe,
        [] {
          fenko::startup();
          fenko::out_str("<");
@@ -117,7 +122,8 @@ TEST(Runtime, OutputErrorsAndExit) {
          fenko::out_str(">\n");
        },
        {"<" + std::string(20000, 'a') + ">\n", "", 0}},
-      {"reader gone: quiet, status 0", Stdout::gone_reader,
+      {"reader gone: quiet, status 0",
+       Stdout::gone_reader,
        [] {
          fenko::startup();
          fenko::out_str("line\n");
@@ -125,27 +131,31 @@ TEST(Runtime, OutputErrorsAndExit) {
          fenko::exit(5);
        },
        {"", "", 0}},
-      {"reader gone at the final flush: quiet, status 0", Stdout::gone_reader,
+      {"reader gone at the final flush: quiet, status 0",
+       Stdout::gone_reader,
        [] {
          fenko::startup();
          fenko::out_str("partial");
          std::exit(3);
        },
        {"", "", 0}},
-      {"other write error: message, status 1", Stdout::full_device,
+      {"other write error: message, status 1",
+       Stdout::full_device,
        [] {
          fenko::startup();
          fenko::out_str("line\n");
          fenko::err_str("not reached\n");
        },
        {"", "tester: write error: No space left on device (os error 28)\n", 1}},
-      {"other write error at the final flush", Stdout::full_device,
+      {"other write error at the final flush",
+       Stdout::full_device,
        [] {
          fenko::startup();
          fenko::out_str("partial");
        },
        {"", "tester: write error: No space left on device (os error 28)\n", 1}},
-      {"keep going: output dropped, first error kept", Stdout::full_device,
+      {"keep going: output dropped, first error kept",
+       Stdout::full_device,
        [] {
          fenko::startup();
          fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
@@ -157,7 +167,8 @@ TEST(Runtime, OutputErrorsAndExit) {
          fenko::exit(0);
        },
        {"", "false No space left on device (os error 28)\n", 0}},
-      {"keep going with a reader gone", Stdout::gone_reader,
+      {"keep going with a reader gone",
+       Stdout::gone_reader,
        [] {
          fenko::startup();
          fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
@@ -229,7 +240,9 @@ TEST(Runtime, StartupReopensClosedStandardDescriptors) {
         int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
         char link[64] = {};
         ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
-        result += std::to_string(fd) + (flags == -1 ? " closed" : (flags & FD_CLOEXEC) ? " cloexec" : " open");
+        result += std::to_string(fd) + (flags == -1            ? " closed"
+                                        : (flags & FD_CLOEXEC) ? " cloexec"
+                                                               : " open");
         if (fd == closed) result += std::string(" ") + link + (mode == O_RDWR ? " rw" : " not-rw");
         result += ";";
       }

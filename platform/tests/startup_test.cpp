@@ -1,11 +1,10 @@
 // The common start-up seen from outside: closed standard descriptors and a
 // standard output whose reader has gone.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
@@ -32,8 +31,13 @@ TEST(Startup, ClosedDescriptorsAndGoneReader) {
       {"stdin closed", ok, true, false, announced, "", 0},
       {"stdout closed: output goes to /dev/null", ok, false, true, "", "", 0},
       {"both closed", ok, true, true, "", "", 0},
-      {"both closed, failure still reported", {"/dev/sda", "1", "2048", "0"}, true, true, "",
-       "addpart: length must be greater than zero\n", 1},
+      {"both closed, failure still reported",
+       {"/dev/sda", "1", "2048", "0"},
+       true,
+       true,
+       "",
+       "addpart: length must be greater than zero\n",
+       1},
       {"both closed, help", {"--help"}, true, true, "", "", 0},
   };
   for (const auto& c : cases) {
@@ -93,8 +97,10 @@ TEST(Startup, StdoutReaderGoneEndsQuietly) {
   const std::vector<Case> cases = {
       {"announcement", {"/dev/sda", "1", "2048", "8"}, "", 0},
       {"help", {"--help"}, "", 0},
-      {"failure message still on standard error", {"/dev/sda", "1", "2048", "0"},
-       "addpart: length must be greater than zero\n", 1},
+      {"failure message still on standard error",
+       {"/dev/sda", "1", "2048", "0"},
+       "addpart: length must be greater than zero\n",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

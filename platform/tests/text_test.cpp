@@ -1,10 +1,9 @@
 #include "fenko/text.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -49,8 +48,8 @@ TEST(Utf8, ValidityAndLossyDecoding) {
 }
 
 TEST(Utf8, DecodeAndAppendRoundTrip) {
-  const std::u32string points = {0x0, 0x41, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0xFFFF,
-                                 0x10000, 0x10FFFF};
+  const std::u32string points = {0x0,    0x41,   0x7F,   0x80,   0x7FF,   0x800,
+                                 0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x10FFFF};
   std::string text;
   for (char32_t c : points) fenko::utf8_append(text, c);
   EXPECT_TRUE(fenko::is_utf8(text));
@@ -59,10 +58,10 @@ TEST(Utf8, DecodeAndAppendRoundTrip) {
 }
 
 TEST(WhiteSpace, UnicodeWhiteSpaceProperty) {
-  const std::u32string white = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2005,
-                                0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  const std::u32string other = {0x00, 0x08, 0x0E, 0x1C, 0x1F, 0x21, 'a', 0x84, 0x86, 0x180E,
-                                0x200B, 0x200D, 0x2060, 0xFEFF, 0x3001};
+  const std::u32string white = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,  0x1680,
+                                0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  const std::u32string other = {0x00, 0x08,   0x0E,   0x1C,   0x1F,   0x21,   'a',   0x84,
+                                0x86, 0x180E, 0x200B, 0x200D, 0x2060, 0xFEFF, 0x3001};
   for (char32_t c : white) EXPECT_TRUE(fenko::is_white_space(c)) << std::hex << unsigned(c);
   for (char32_t c : other) EXPECT_FALSE(fenko::is_white_space(c)) << std::hex << unsigned(c);
 }
@@ -180,7 +179,8 @@ TEST(LineReader, Lines) {
       {"carriage return alone stays", "a\rb\nc\r", {"a\rb", "c\r"}},
       {"long line", long_line + "\nz\n", {long_line, "z"}},
       {"character across a read", across + "\n", {across}},
-      {"invalid UTF-8 is an error, reading goes on", "ok\n\xFF\nnext\n",
+      {"invalid UTF-8 is an error, reading goes on",
+       "ok\n\xFF\nnext\n",
        {"ok", "<error: stream did not contain valid UTF-8>", "next"}},
       {"invalid last line", "ok\n\xC3", {"ok", "<error: stream did not contain valid UTF-8>"}},
   };

@@ -2,10 +2,9 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fmt/format.h>
 
 #include <algorithm>
-
-#include <fmt/format.h>
 
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
@@ -38,8 +37,12 @@ Result<std::string> read_proc_comm_in(const std::string& proc_dir, std::uint32_t
   return std::string(trim(*text));
 }
 
-Result<std::vector<std::uint32_t>> list_pids() { return list_pids_in("/proc"); }
+Result<std::vector<std::uint32_t>> list_pids() {
+  return list_pids_in("/proc");
+}
 
-Result<std::string> read_proc_comm(std::uint32_t pid) { return read_proc_comm_in("/proc", pid); }
+Result<std::string> read_proc_comm(std::uint32_t pid) {
+  return read_proc_comm_in("/proc", pid);
+}
 
 }  // namespace fenko::procfs

@@ -10,9 +10,9 @@ namespace fenko {
 
 // One interrupt line.
 struct IrqInfo {
-  std::string irq;         // first word, every trailing ':' removed ("0", "NMI")
-  std::string name;        // the words from the first non-count on, one blank between
-  std::uint64_t total = 0; // the per-CPU counts summed, wrapping
+  std::string irq;          // first word, every trailing ':' removed ("0", "NMI")
+  std::string name;         // the words from the first non-count on, one blank between
+  std::uint64_t total = 0;  // the per-CPU counts summed, wrapping
 };
 
 // /proc/interrupts in file order; empty when it cannot be read or is not UTF-8.

@@ -45,7 +45,9 @@ Result<std::size_t> read_full(int fd, void* buf, std::size_t len);
 Result<std::size_t> pread_full(int fd, void* buf, std::size_t len, std::uint64_t offset);
 Result<void> write_all(int fd, const void* buf, std::size_t len);
 Result<void> pwrite_all(int fd, const void* buf, std::size_t len, std::uint64_t offset);
-inline Result<void> write_all(int fd, std::string_view s) { return write_all(fd, s.data(), s.size()); }
+inline Result<void> write_all(int fd, std::string_view s) {
+  return write_all(fd, s.data(), s.size());
+}
 
 // The whole file as bytes, or as UTF-8 text (content that is not UTF-8 is
 // the plain error kInvalidUtf8).
