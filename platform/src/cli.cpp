@@ -73,7 +73,9 @@ std::string upper(std::string_view id) {
   return s;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool all_digits(std::string_view s) {
   for (char c : s)
@@ -87,8 +89,8 @@ constexpr std::string_view kTooLarge = "number too large to fit in target type";
 constexpr std::string_view kTooSmall = "number too small to fit in target type";
 
 // Decimal digits (after an optional sign already removed) up to `limit`.
-std::optional<std::string> parse_magnitude(std::string_view digits, std::uint64_t limit, std::string_view too_big,
-                                           std::uint64_t& out) {
+std::optional<std::string> parse_magnitude(std::string_view digits, std::uint64_t limit,
+                                           std::string_view too_big, std::uint64_t& out) {
   if (digits.empty() || !all_digits(digits)) return std::string(kInvalidDigit);
   std::uint64_t v = 0;
   for (char c : digits) {
@@ -179,7 +181,9 @@ std::string show(std::string_view bytes) {
   return fenko::is_utf8(bytes) ? std::string(bytes) : fenko::utf8_lossy(bytes);
 }
 
-const char* env(const char* name) { return std::getenv(name); }
+const char* env(const char* name) {
+  return std::getenv(name);
+}
 
 }  // namespace
 
@@ -262,23 +266,30 @@ std::optional<std::string> parse_value(std::string_view text, char32_t& out) {
 // ---------------------------------------------------------------------------
 // Colour
 
-bool use_colour(bool is_terminal) {
+namespace {
+
+// The terminal test runs only when the environment leaves the choice open.
+template <class IsTerminal>
+bool decide_colour(IsTerminal is_terminal) {
   const char* no_color = env("NO_COLOR");
   if (no_color != nullptr && *no_color != '\0') return false;
   const char* force = env("CLICOLOR_FORCE");
   if (force != nullptr && *force != '\0') return true;
   const char* clicolor = env("CLICOLOR");
   if (clicolor != nullptr && std::string_view(clicolor) == "0") return false;
-  if (!is_terminal) return false;
+  if (!is_terminal()) return false;
   const char* term = env("TERM");
   return (term != nullptr && std::string_view(term) != "dumb") || clicolor != nullptr || env("CI") != nullptr;
 }
 
+}  // namespace
+
+bool use_colour(bool is_terminal) {
+  return decide_colour([is_terminal] { return is_terminal; });
+}
+
 bool use_colour(int fd) {
-  // The terminal test only matters when the environment does not decide.
-  const char* no_color = env("NO_COLOR");
-  if (no_color != nullptr && *no_color != '\0') return false;
-  return use_colour(::isatty(fd) == 1);
+  return decide_colour([fd] { return ::isatty(fd) == 1; });
 }
 
 // ---------------------------------------------------------------------------
@@ -327,7 +338,8 @@ Parser& Parser::add_option(Opt o, Binding binding, Store store) {
   if (s == 0 && e.long_name.empty()) table_error(command_, "an option without a name");
   for (const Entry& other : options_) {
     if (s != 0 && other.short_name == s) table_error(command_, "a short name used twice");
-    if (!e.long_name.empty() && other.long_name == e.long_name) table_error(command_, "a long name used twice");
+    if (!e.long_name.empty() && other.long_name == e.long_name)
+      table_error(command_, "a long name used twice");
   }
   if (binding == Binding::plain && !e.default_text && !e.required)
     table_error(command_, "a plain value needs a default or must be required");
@@ -393,7 +405,8 @@ std::optional<Parser::Failure> Parser::take(Entry& e, std::string_view value) {
   if (!fenko::is_utf8(value)) return Failure{.kind = Failure::Kind::invalid_utf8};
   if (auto reason = e.store(value)) {
     if (!e.words.empty()) {
-      Failure f{.kind = Failure::Kind::invalid_choice, .value = std::string(value), .arg = display(e, is_option)};
+      Failure f{
+          .kind = Failure::Kind::invalid_choice, .value = std::string(value), .arg = display(e, is_option)};
       for (std::string_view w : e.words) f.items.emplace_back(w);
       return f;
     }
@@ -432,7 +445,8 @@ Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
     auto take_next = [&](const Entry& e) -> std::optional<std::string_view> {
       if (i + 1 >= argc) return std::nullopt;
       const std::string_view next = argv[i + 1] != nullptr ? argv[i + 1] : "";
-      if (next.size() > 1 && next.front() == '-' && !(e.negative_value && is_digit(next[1]))) return std::nullopt;
+      if (next.size() > 1 && next.front() == '-' && !(e.negative_value && is_digit(next[1])))
+        return std::nullopt;
       ++i;
       return next;
     };
@@ -454,10 +468,12 @@ Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
           e = &candidate;
           break;
         }
-      if (e == nullptr) return fail(unexpected(arg.substr(0, eq == std::string_view::npos ? arg.size() : eq + 2), arg));
+      if (e == nullptr)
+        return fail(unexpected(arg.substr(0, eq == std::string_view::npos ? arg.size() : eq + 2), arg));
       if (e->is_flag) {
         if (joined)
-          return fail(Failure{.kind = Failure::Kind::unexpected_value, .value = show(*joined), .arg = display(*e, true)});
+          return fail(Failure{
+              .kind = Failure::Kind::unexpected_value, .value = show(*joined), .arg = display(*e, true)});
         if (auto f = take(*e, {})) return fail(*f);
         continue;
       }
@@ -488,8 +504,9 @@ Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
         }
         if (e->is_flag) {
           if (pos + 1 < arg.size() && arg[pos + 1] == '=')
-            return fail(Failure{
-                .kind = Failure::Kind::unexpected_value, .value = show(arg.substr(pos + 2)), .arg = display(*e, true)});
+            return fail(Failure{.kind = Failure::Kind::unexpected_value,
+                                .value = show(arg.substr(pos + 2)),
+                                .arg = display(*e, true)});
           if (auto f = take(*e, {})) return fail(*f);
           ++pos;
           continue;
@@ -531,7 +548,9 @@ Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
   return Ok{};
 }
 
-Outcome Parser::try_parse(int argc, const char* const* argv) { return run(argc, argv, false); }
+Outcome Parser::try_parse(int argc, const char* const* argv) {
+  return run(argc, argv, false);
+}
 
 void Parser::parse(int argc, char** argv) {
   Outcome outcome = run(argc, argv, true);
@@ -644,7 +663,9 @@ std::string Parser::render_help(std::string_view bin, bool colour) const {
   return out;
 }
 
-std::string Parser::help_text(std::string_view bin) const { return render_help(bin, false); }
+std::string Parser::help_text(std::string_view bin) const {
+  return render_help(bin, false);
+}
 
 std::string Parser::render_error(std::string_view bin, const Failure& f, bool colour) const {
   using Kind = Failure::Kind;

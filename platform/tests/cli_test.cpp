@@ -23,12 +23,15 @@ std::string opt(const std::optional<T>& v) {
   return v ? fmt::format("{}", *v) : "-";
 }
 
-std::string chr(char32_t c) { return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c)); }
+std::string chr(char32_t c) {
+  return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c));
+}
 
 // Runs the parser over "prog" + args. The result is "help", "ok " followed by
 // the fields, or the error message: the text between "error: " and the usage
 // line (the common tail is checked here).
-std::string outcome(Parser& p, const std::vector<std::string>& args, const std::function<std::string()>& fields) {
+std::string outcome(Parser& p, const std::vector<std::string>& args,
+                    const std::function<std::string()>& fields) {
   std::vector<const char*> argv{"prog"};
   for (const auto& a : args) argv.push_back(a.c_str());
   const fenko::cli::Outcome o = p.try_parse(static_cast<int>(argv.size()), argv.data());
@@ -62,7 +65,9 @@ const std::map<std::string, Shape>& shapes() {
              .flag(del, {.id = "delete", .short_name = 'd', .help = "Delete partitions"})
              .flag(update, {.id = "update", .short_name = 'u', .help = "Update partitions"})
              .flag(verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose"})
-             .value(nr, {.id = "nr", .short_name = 'n', .help = "Specify the range of partitions (e.g., \"1:3\")"})
+             .value(
+                 nr,
+                 {.id = "nr", .short_name = 'n', .help = "Specify the range of partitions (e.g., \"1:3\")"})
              .operand(device, {.id = "device", .help = "Device"});
          return outcome(p, args, [&] {
            return fmt::format("a={} d={} u={} v={} nr={} device={}", add, del, update, verbose, opt(nr),
@@ -76,9 +81,11 @@ const std::map<std::string, Shape>& shapes() {
          std::optional<std::string> device;
          Parser p("cfdisk", "Display a partition table summary");
          p.flag(zero, {.id = "zero", .short_name = 'z', .help = "Start with zeroed table"})
-             .value(color, {.id = "color", .short_name = 'L', .help = "Colorize output", .default_text = "auto"})
+             .value(color,
+                    {.id = "color", .short_name = 'L', .help = "Colorize output", .default_text = "auto"})
              .operand(device, {.id = "device", .help = "Device"});
-         return outcome(p, args, [&] { return fmt::format("z={} color={} device={}", zero, color, opt(device)); });
+         return outcome(p, args,
+                        [&] { return fmt::format("z={} color={} device={}", zero, color, opt(device)); });
        }},
       {"sfdisk",
        [](const std::vector<std::string>& args) {
@@ -88,7 +95,8 @@ const std::map<std::string, Shape>& shapes() {
          p.flag(list, {.id = "list", .short_name = 'l', .help = "List partitions"})
              .flag(verify, {.id = "verify", .short_name = 'V', .help = "Verify partition table"})
              .operand(device, {.id = "device", .help = "Device"});
-         return outcome(p, args, [&] { return fmt::format("l={} V={} device={}", list, verify, opt(device)); });
+         return outcome(p, args,
+                        [&] { return fmt::format("l={} V={} device={}", list, verify, opt(device)); });
        }},
       {"swapon",
        [](const std::vector<std::string>& args) {
@@ -115,7 +123,8 @@ const std::map<std::string, Shape>& shapes() {
                             .required = true,
                             .negative_value = true})
              .values(pids, {.id = "pids", .short_name = 'p', .long_name = kNone, .help = "Process IDs"})
-             .values(pgrps, {.id = "pgrps", .short_name = 'g', .long_name = kNone, .help = "Process group IDs"})
+             .values(pgrps,
+                     {.id = "pgrps", .short_name = 'g', .long_name = kNone, .help = "Process group IDs"})
              .values(users, {.id = "users", .short_name = 'u', .long_name = kNone, .help = "User names"});
          return outcome(p, args,
                         [&] { return fmt::format("n={} p={} g={} u={}", priority, pids, pgrps, users); });
@@ -131,11 +140,13 @@ const std::map<std::string, Shape>& shapes() {
          p.choice(command, {.id = "command", .help = "Zone command", .required = true},
                   {{"report", 0}, {"reset", 1}, {"open", 2}, {"close", 3}, {"finish", 4}})
              .operand(device, {.id = "device", .help = "Block device", .required = true})
-             .value(offset, {.id = "offset", .short_name = 'o', .help = "Start zone LBA", .default_text = "0"})
+             .value(offset,
+                    {.id = "offset", .short_name = 'o', .help = "Start zone LBA", .default_text = "0"})
              .value(count, {.id = "count", .short_name = 'c', .help = "Maximum number of zones"})
              .flag(verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"});
          return outcome(p, args, [&] {
-           return fmt::format("command={} device={} o={} c={} v={}", command, device, offset, opt(count), verbose);
+           return fmt::format("command={} device={} o={} c={} v={}", command, device, offset, opt(count),
+                              verbose);
          });
        }},
       {"setpriv",
@@ -145,7 +156,8 @@ const std::map<std::string, Shape>& shapes() {
          std::vector<std::string> command;
          Parser p("setpriv", "Run a program with different Linux privilege settings");
          p.value(reuid, {.id = "reuid", .help = "Set real and effective UID"})
-             .flag(dump, {.id = "dump", .short_name = 'd', .help = "Dump current privilege information and exit"})
+             .flag(dump,
+                   {.id = "dump", .short_name = 'd', .help = "Dump current privilege information and exit"})
              .operands(command, {.id = "command", .help = "Program and its arguments", .trailing = true});
          return outcome(p, args,
                         [&] { return fmt::format("reuid={} d={} command={}", opt(reuid), dump, command); });
@@ -166,11 +178,15 @@ const std::map<std::string, Shape>& shapes() {
          bool preserve = false;
          std::optional<std::string> host, username;
          Parser p("login", "Begin session on the system", false);
-         p.flag(preserve, {.id = "preserve", .short_name = 'p', .long_name = kNone, .help = "Don't reset environment"})
-             .value(host, {.id = "host", .short_name = 'h', .long_name = kNone, .help = "Hostname for remote login"})
+         p.flag(preserve,
+                {.id = "preserve", .short_name = 'p', .long_name = kNone, .help = "Don't reset environment"})
+             .value(
+                 host,
+                 {.id = "host", .short_name = 'h', .long_name = kNone, .help = "Hostname for remote login"})
              .operand(username, {.id = "username", .help = "Username"});
-         return outcome(p, args,
-                        [&] { return fmt::format("p={} host={} user={}", preserve, opt(host), opt(username)); });
+         return outcome(p, args, [&] {
+           return fmt::format("p={} host={} user={}", preserve, opt(host), opt(username));
+         });
        }},
       {"mkfs.minix",
        [](const std::vector<std::string>& args) {
@@ -196,7 +212,8 @@ const std::map<std::string, Shape>& shapes() {
          std::optional<std::uint64_t> lines, from;
          std::vector<std::string> files;
          Parser p("more", "A file perusal filter");
-         p.flag(squeeze, {.id = "squeeze", .short_name = 's', .long_name = kNone, .help = "Squeeze blank lines"})
+         p.flag(squeeze,
+                {.id = "squeeze", .short_name = 's', .long_name = kNone, .help = "Squeeze blank lines"})
              .value(lines, {.id = "lines", .short_name = 'n', .help = "Lines per screen"})
              .value(from, {.id = "from", .short_name = '+', .help = "Start at line"})
              .operands(files, {.id = "files", .help = "Files"});
@@ -210,7 +227,8 @@ const std::map<std::string, Shape>& shapes() {
          std::string string;
          std::optional<std::string> file;
          Parser p("look", "Display lines beginning with a given string");
-         p.value(termchar, {.id = "termchar", .short_name = 't', .long_name = kNone, .help = "Termination char"})
+         p.value(termchar,
+                 {.id = "termchar", .short_name = 't', .long_name = kNone, .help = "Termination char"})
              .operand(string, {.id = "string", .help = "String", .required = true})
              .operand(file, {.id = "file", .help = "File"});
          return outcome(p, args, [&] {
@@ -222,12 +240,14 @@ const std::map<std::string, Shape>& shapes() {
          std::string timing, log_in;
          double divisor = -7;
          Parser p("scriptlive", "Re-run a session typescript");
-         p.value(timing, {.id = "timing", .short_name = 'T', .long_name = "log-timing", .help = "Timing file",
+         p.value(timing, {.id = "timing",
+                          .short_name = 'T',
+                          .long_name = "log-timing",
+                          .help = "Timing file",
                           .required = true})
              .value(log_in, {.id = "log_in", .short_name = 'I', .help = "Input log", .required = true})
              .value(divisor, {.id = "divisor", .short_name = 'd', .help = "Speed up", .default_text = "1.0"});
-         return outcome(p, args,
-                        [&] { return fmt::format("T={} I={} d={}", timing, log_in, divisor); });
+         return outcome(p, args, [&] { return fmt::format("T={} I={} d={}", timing, log_in, divisor); });
        }},
       {"cal",
        [](const std::vector<std::string>& args) {
@@ -287,7 +307,8 @@ const std::map<std::string, Shape>& shapes() {
              .operand(partition, {.id = "partition", .help = "Partition number", .required = true})
              .operand(start, {.id = "start", .help = "Start sector", .required = true})
              .operand(length, {.id = "length", .help = "Length in sectors", .required = true});
-         return outcome(p, args, [&] { return fmt::format("{} {} {} {}", device, partition, start, length); });
+         return outcome(p, args,
+                        [&] { return fmt::format("{} {} {} {}", device, partition, start, length); });
        }},
       {"lsmem",
        [](const std::vector<std::string>& args) {
@@ -301,7 +322,10 @@ const std::map<std::string, Shape>& shapes() {
          std::string fs_type;
          std::string device;
          Parser p("mkfs", "Build a Linux filesystem");
-         p.value(fs_type, {.id = "fs_type", .short_name = 't', .long_name = "type", .help = "Filesystem type",
+         p.value(fs_type, {.id = "fs_type",
+                           .short_name = 't',
+                           .long_name = "type",
+                           .help = "Filesystem type",
                            .default_text = "ext2"})
              .operand(device, {.id = "device", .help = "Device", .required = true});
          return outcome(p, args, [&] { return fmt::format("t={} device={}", fs_type, device); });
@@ -310,7 +334,8 @@ const std::map<std::string, Shape>& shapes() {
        [](const std::vector<std::string>& args) {
          bool default_drive = false, toggle = false;
          Parser p("eject", "Eject removable media");
-         p.flag(default_drive, {.id = "default_drive", .short_name = 'd', .long_name = "default", .help = "Default"})
+         p.flag(default_drive,
+                {.id = "default_drive", .short_name = 'd', .long_name = "default", .help = "Default"})
              .flag(toggle, {.id = "toggle", .short_name = 'T', .long_name = "traytoggle", .help = "Toggle"});
          return outcome(p, args, [&] { return fmt::format("d={} T={}", default_drive, toggle); });
        }},
@@ -383,11 +408,16 @@ TEST(CliParse, OperandsDashAndEmpty) {
       {"partx", {"a", "b"}, "unexpected argument 'b' found"},
       {"partx", {"a", "--", "-v"}, "unexpected argument '-v' found"},
       {"addpart", {"-", "1", "+2048", "010"}, "ok - 1 2048 10"},
-      {"addpart", {"/dev/x", "-", "2", "3"}, "invalid value '-' for '<PARTITION>': invalid digit found in string"},
+      {"addpart",
+       {"/dev/x", "-", "2", "3"},
+       "invalid value '-' for '<PARTITION>': invalid digit found in string"},
       {"addpart", {"/dev/x", "1", "2", "3", "4"}, "unexpected argument '4' found"},
       {"addpart", {"/dev/x", "-1", "2", "3"}, with_tip("unexpected argument '-1' found", "-1")},
       {"addpart", {"/dev/x", "1", "2"}, "the following required arguments were not provided:\n  <LENGTH>"},
-      {"addpart", {}, "the following required arguments were not provided:\n  <DEVICE>\n  <PARTITION>\n  <START>\n  <LENGTH>"},
+      {"addpart",
+       {},
+       "the following required arguments were not provided:\n  <DEVICE>\n  <PARTITION>\n  <START>\n  "
+       "<LENGTH>"},
       {"lsmem", {"x"}, "unexpected argument 'x' found"},
       {"lsmem", {"-x"}, "unexpected argument '-x' found"},
       {"mkfs", {"a", "b"}, "unexpected argument 'b' found"},
@@ -406,7 +436,9 @@ TEST(CliParse, Negatives) {
       {"swapon", {"--priority=-1", "x"}, "ok a=false p=-1 devices=[\"x\"]"},
       {"swapon", {"-p", "+5"}, "ok a=false p=5 devices=[]"},
       {"swapon", {"-p", "-1"}, "a value is required for '--priority <PRIORITY>' but none was supplied"},
-      {"swapon", {"--priority", "-1"}, "a value is required for '--priority <PRIORITY>' but none was supplied"},
+      {"swapon",
+       {"--priority", "-1"},
+       "a value is required for '--priority <PRIORITY>' but none was supplied"},
       {"renice", {"-n", "-5", "-p", "1"}, "ok n=-5 p=[1] g=[] u=[]"},
       {"renice", {"-n-5"}, "ok n=-5 p=[] g=[] u=[]"},
       {"renice", {"-n", "+5"}, "ok n=5 p=[] g=[] u=[]"},
@@ -419,8 +451,11 @@ TEST(CliParse, Negatives) {
       {"waitpid", {"1", "-v", "x"}, "invalid value 'x' for '<PIDS>': invalid digit found in string"},
       {"cal", {"--", "1", "-2147483648"}, "ok 3=false y=false month=1 year=-2147483648"},
       {"cal", {"1", "2147483647"}, "ok 3=false y=false month=1 year=2147483647"},
-      {"cal", {"1", "2147483648"}, "invalid value '2147483648' for '<YEAR>': number too large to fit in target type"},
-      {"cal", {"--", "1", "-2147483649"},
+      {"cal",
+       {"1", "2147483648"},
+       "invalid value '2147483648' for '<YEAR>': number too large to fit in target type"},
+      {"cal",
+       {"--", "1", "-2147483649"},
        "invalid value '-2147483649' for '<YEAR>': number too small to fit in target type"},
       {"cal", {"1", "-5"}, with_tip("unexpected argument '-5' found", "-5")},
   });
@@ -452,7 +487,9 @@ TEST(CliParse, GivenTwice) {
       {"cfdisk", {"--color=x", "-Ly"}, "the argument '--color <COLOR>' cannot be used multiple times"},
       {"cfdisk", {"-L", "x", "-L"}, "a value is required for '--color <COLOR>' but none was supplied"},
       {"renice", {"-n", "1", "-n", "2"}, "the argument '-n <PRIORITY>' cannot be used multiple times"},
-      {"renice", {"-n", "1", "-p", "1", "-p", "2", "-u", "root", "-g3"}, "ok n=1 p=[1, 2] g=[3] u=[\"root\"]"},
+      {"renice",
+       {"-n", "1", "-p", "1", "-p", "2", "-u", "root", "-g3"},
+       "ok n=1 p=[1, 2] g=[3] u=[\"root\"]"},
       {"wipefs", {"a", "b", "c"}, "ok a=false n=false devices=[\"a\", \"b\", \"c\"]"},
   });
 }
@@ -463,9 +500,12 @@ TEST(CliParse, Required) {
       {"mkswap", {"-f"}, "the following required arguments were not provided:\n  <DEVICE>"},
       {"mkswap", {"--help"}, "help"},
       {"mkswap", {"-h"}, "help"},
-      {"scriptlive", {},
+      {"scriptlive",
+       {},
        "the following required arguments were not provided:\n  --log-timing <TIMING>\n  --log-in <LOG_IN>"},
-      {"scriptlive", {"-I", "in"}, "the following required arguments were not provided:\n  --log-timing <TIMING>"},
+      {"scriptlive",
+       {"-I", "in"},
+       "the following required arguments were not provided:\n  --log-timing <TIMING>"},
       {"scriptlive", {"-T", "t", "-I", "in"}, "ok T=t I=in d=1"},
       {"renice", {"-p", "1"}, "the following required arguments were not provided:\n  -n <PRIORITY>"},
       {"wipefs", {"-a"}, "the following required arguments were not provided:\n  <DEVICES>..."},
@@ -478,12 +518,15 @@ TEST(CliParse, PossibleValuesAndDefaults) {
   const std::string possible = "\n  [possible values: report, reset, open, close, finish]";
   run_cases({
       {"blkzone", {"report", "/dev/x"}, "ok command=0 device=/dev/x o=0 c=- v=false"},
-      {"blkzone", {"-o", "8", "finish", "/dev/x", "-c", "2", "-v"}, "ok command=4 device=/dev/x o=8 c=2 v=true"},
+      {"blkzone",
+       {"-o", "8", "finish", "/dev/x", "-c", "2", "-v"},
+       "ok command=4 device=/dev/x o=8 c=2 v=true"},
       {"blkzone", {"Report", "/dev/x"}, "invalid value 'Report' for '<COMMAND>'" + possible},
       {"blkzone", {"rep", "/dev/x"}, "invalid value 'rep' for '<COMMAND>'" + possible},
       {"blkzone", {"", "/dev/x"}, "invalid value '' for '<COMMAND>'" + possible},
       {"blkzone", {"reset", "/dev/x", "/dev/y"}, "unexpected argument '/dev/y' found"},
-      {"blkzone", {"reset", "/dev/x", "-o", "x"},
+      {"blkzone",
+       {"reset", "/dev/x", "-o", "x"},
        "invalid value 'x' for '--offset <OFFSET>': invalid digit found in string"},
       {"blkzone", {"--off", "3"}, with_tip("unexpected argument '--off' found", "--off")},
   });
@@ -493,24 +536,42 @@ TEST(CliParse, Numbers) {
   run_cases({
       {"addpart", {"d", "+5", "007", "0"}, "ok d 5 7 0"},
       {"addpart", {"d", "4294967295", "18446744073709551615", "1"}, "ok d 4294967295 18446744073709551615 1"},
-      {"addpart", {"d", "4294967296", "1", "1"},
+      {"addpart",
+       {"d", "4294967296", "1", "1"},
        "invalid value '4294967296' for '<PARTITION>': number too large to fit in target type"},
-      {"addpart", {"d", "1", "18446744073709551616", "1"},
+      {"addpart",
+       {"d", "1", "18446744073709551616", "1"},
        "invalid value '18446744073709551616' for '<START>': number too large to fit in target type"},
-      {"addpart", {"d", "1", "99999999999999999999999999", "1"},
+      {"addpart",
+       {"d", "1", "99999999999999999999999999", "1"},
        "invalid value '99999999999999999999999999' for '<START>': number too large to fit in target type"},
-      {"addpart", {"d", "", "1", "1"}, "invalid value '' for '<PARTITION>': cannot parse integer from empty string"},
-      {"addpart", {"d", " 5", "1", "1"}, "invalid value ' 5' for '<PARTITION>': invalid digit found in string"},
-      {"addpart", {"d", "5 ", "1", "1"}, "invalid value '5 ' for '<PARTITION>': invalid digit found in string"},
+      {"addpart",
+       {"d", "", "1", "1"},
+       "invalid value '' for '<PARTITION>': cannot parse integer from empty string"},
+      {"addpart",
+       {"d", " 5", "1", "1"},
+       "invalid value ' 5' for '<PARTITION>': invalid digit found in string"},
+      {"addpart",
+       {"d", "5 ", "1", "1"},
+       "invalid value '5 ' for '<PARTITION>': invalid digit found in string"},
       {"addpart", {"d", "+", "1", "1"}, "invalid value '+' for '<PARTITION>': invalid digit found in string"},
-      {"addpart", {"d", "++5", "1", "1"}, "invalid value '++5' for '<PARTITION>': invalid digit found in string"},
-      {"addpart", {"d", "0x10", "1", "1"}, "invalid value '0x10' for '<PARTITION>': invalid digit found in string"},
-      {"addpart", {"d", "1", "--", "-1", "1"}, "invalid value '-1' for '<START>': invalid digit found in string"},
+      {"addpart",
+       {"d", "++5", "1", "1"},
+       "invalid value '++5' for '<PARTITION>': invalid digit found in string"},
+      {"addpart",
+       {"d", "0x10", "1", "1"},
+       "invalid value '0x10' for '<PARTITION>': invalid digit found in string"},
+      {"addpart",
+       {"d", "1", "--", "-1", "1"},
+       "invalid value '-1' for '<START>': invalid digit found in string"},
       {"addpart", {"d", "1", "1", "١"}, "invalid value '١' for '<LENGTH>': invalid digit found in string"},
-      {"swapon", {"-p", ""}, "invalid value '' for '--priority <PRIORITY>': cannot parse integer from empty string"},
+      {"swapon",
+       {"-p", ""},
+       "invalid value '' for '--priority <PRIORITY>': cannot parse integer from empty string"},
       {"swapon", {"-p-"}, "invalid value '-' for '--priority <PRIORITY>': invalid digit found in string"},
       {"swapon", {"-p+-1"}, "invalid value '+-1' for '--priority <PRIORITY>': invalid digit found in string"},
-      {"swapon", {"-p2147483648"},
+      {"swapon",
+       {"-p2147483648"},
        "invalid value '2147483648' for '--priority <PRIORITY>': number too large to fit in target type"},
   });
 }
@@ -697,14 +758,17 @@ TEST(CliHelp, Goldens) {
          std::optional<std::uint64_t> count;
          bool verbose = false;
          Parser p("blkzone", "Run zone command on a device");
-         p.choice(command, {.id = "command", .help = "Zone command: report, reset, open, close, finish", .required = true},
-                  {{"report", Zone::report},
-                   {"reset", Zone::reset},
-                   {"open", Zone::open},
-                   {"close", Zone::close},
-                   {"finish", Zone::finish}})
+         p.choice(
+              command,
+              {.id = "command", .help = "Zone command: report, reset, open, close, finish", .required = true},
+              {{"report", Zone::report},
+               {"reset", Zone::reset},
+               {"open", Zone::open},
+               {"close", Zone::close},
+               {"finish", Zone::finish}})
              .operand(device, {.id = "device", .help = "Block device", .required = true})
-             .value(offset, {.id = "offset", .short_name = 'o', .help = "Start zone LBA", .default_text = "0"})
+             .value(offset,
+                    {.id = "offset", .short_name = 'o', .help = "Start zone LBA", .default_text = "0"})
              .value(count, {.id = "count", .short_name = 'c', .help = "Maximum number of zones"})
              .flag(verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"});
          return p.help_text("blkzone");
@@ -714,7 +778,8 @@ TEST(CliHelp, Goldens) {
        "Usage: blkzone [OPTIONS] <COMMAND> <DEVICE>\n"
        "\n"
        "Arguments:\n"
-       "  <COMMAND>  Zone command: report, reset, open, close, finish [possible values: report, reset, open, close, "
+       "  <COMMAND>  Zone command: report, reset, open, close, finish [possible values: report, reset, open, "
+       "close, "
        "finish]\n"
        "  <DEVICE>   Block device\n"
        "\n"
@@ -728,10 +793,15 @@ TEST(CliHelp, Goldens) {
          bool preserve = false, force = false;
          std::optional<std::string> host, username;
          Parser p("login", "Begin session on the system", false);
-         p.flag(preserve, {.id = "preserve", .short_name = 'p', .long_name = kNone, .help = "Don't reset environment"})
-             .flag(force, {.id = "force", .short_name = 'f', .long_name = kNone,
+         p.flag(preserve,
+                {.id = "preserve", .short_name = 'p', .long_name = kNone, .help = "Don't reset environment"})
+             .flag(force, {.id = "force",
+                           .short_name = 'f',
+                           .long_name = kNone,
                            .help = "Skip password check (trusted callers only)"})
-             .value(host, {.id = "host", .short_name = 'h', .long_name = kNone, .help = "Hostname for remote login"})
+             .value(
+                 host,
+                 {.id = "host", .short_name = 'h', .long_name = kNone, .help = "Hostname for remote login"})
              .operand(username, {.id = "username", .help = "Username"});
          return p.help_text("login");
        },
@@ -753,10 +823,15 @@ TEST(CliHelp, Goldens) {
          std::vector<std::int32_t> pids, pgrps;
          std::vector<std::string> users;
          Parser p("renice", "Alter priority of running processes");
-         p.value(priority, {.id = "priority", .short_name = 'n', .long_name = kNone, .help = "Priority value",
-                            .required = true, .negative_value = true})
+         p.value(priority, {.id = "priority",
+                            .short_name = 'n',
+                            .long_name = kNone,
+                            .help = "Priority value",
+                            .required = true,
+                            .negative_value = true})
              .values(pids, {.id = "pids", .short_name = 'p', .long_name = kNone, .help = "Process IDs"})
-             .values(pgrps, {.id = "pgrps", .short_name = 'g', .long_name = kNone, .help = "Process group IDs"})
+             .values(pgrps,
+                     {.id = "pgrps", .short_name = 'g', .long_name = kNone, .help = "Process group IDs"})
              .values(users, {.id = "users", .short_name = 'u', .long_name = kNone, .help = "User names"});
          return p.help_text("renice");
        },
@@ -803,10 +878,12 @@ TEST(CliHelp, Goldens) {
          Parser p("setpriv", "Run a program with different Linux privilege settings");
          p.value(reuid, {.id = "reuid", .help = "Set real and effective UID"})
              .value(regid, {.id = "regid", .help = "Set real and effective GID"})
-             .value(groups, {.id = "groups", .help = "Comma-separated list of supplementary group IDs to set"})
-             .flag(no_new_privs,
-                   {.id = "no_new_privs", .help = "Set PR_SET_NO_NEW_PRIVS so no privilege escalation is possible"})
-             .flag(dump, {.id = "dump", .short_name = 'd', .help = "Dump current privilege information and exit"})
+             .value(groups,
+                    {.id = "groups", .help = "Comma-separated list of supplementary group IDs to set"})
+             .flag(no_new_privs, {.id = "no_new_privs",
+                                  .help = "Set PR_SET_NO_NEW_PRIVS so no privilege escalation is possible"})
+             .flag(dump,
+                   {.id = "dump", .short_name = 'd', .help = "Dump current privilege information and exit"})
              .operands(command, {.id = "command", .help = "Program and its arguments", .trailing = true});
          return p.help_text("setpriv");
        },
@@ -829,7 +906,10 @@ TEST(CliHelp, Goldens) {
          std::string timing, log_in;
          double divisor = 0;
          Parser p("scriptlive", "Re-run a session typescript");
-         p.value(timing, {.id = "timing", .short_name = 'T', .long_name = "log-timing", .help = "Timing file",
+         p.value(timing, {.id = "timing",
+                          .short_name = 'T',
+                          .long_name = "log-timing",
+                          .help = "Timing file",
                           .required = true})
              .value(log_in, {.id = "log_in", .short_name = 'I', .help = "", .required = true})
              .value(divisor, {.id = "divisor", .short_name = 'd', .help = "", .default_text = "1.0"});
@@ -886,30 +966,21 @@ TEST(CliColour, DecisionTable) {
   };
   const S unset;
   const std::vector<Row> rows = {
-      {unset, unset, unset, "xterm", unset, true, true},
-      {unset, unset, unset, "xterm", unset, false, false},
-      {unset, unset, unset, "dumb", unset, true, false},
-      {unset, unset, unset, unset, unset, true, false},
-      {unset, unset, unset, "", unset, true, true},
-      {unset, unset, unset, "dumb", "", true, true},
-      {unset, unset, unset, unset, "true", true, true},
-      {unset, unset, unset, unset, "true", false, false},
-      {unset, unset, "1", "dumb", unset, true, true},
-      {unset, unset, "", unset, unset, true, true},
-      {unset, unset, "0", "xterm", unset, true, false},
-      {unset, unset, "00", "dumb", unset, true, true},
-      {unset, "1", unset, unset, unset, false, true},
-      {unset, "1", "0", "dumb", unset, false, true},
-      {unset, "", unset, unset, unset, false, false},
-      {"1", unset, unset, "xterm", unset, true, false},
-      {"1", "1", unset, "xterm", unset, true, false},
-      {"", unset, unset, "xterm", unset, true, true},
+      {unset, unset, unset, "xterm", unset, true, true}, {unset, unset, unset, "xterm", unset, false, false},
+      {unset, unset, unset, "dumb", unset, true, false}, {unset, unset, unset, unset, unset, true, false},
+      {unset, unset, unset, "", unset, true, true},      {unset, unset, unset, "dumb", "", true, true},
+      {unset, unset, unset, unset, "true", true, true},  {unset, unset, unset, unset, "true", false, false},
+      {unset, unset, "1", "dumb", unset, true, true},    {unset, unset, "", unset, unset, true, true},
+      {unset, unset, "0", "xterm", unset, true, false},  {unset, unset, "00", "dumb", unset, true, true},
+      {unset, "1", unset, unset, unset, false, true},    {unset, "1", "0", "dumb", unset, false, true},
+      {unset, "", unset, unset, unset, false, false},    {"1", unset, unset, "xterm", unset, true, false},
+      {"1", "1", unset, "xterm", unset, true, false},    {"", unset, unset, "xterm", unset, true, true},
       {"", "1", unset, unset, unset, false, true},
   };
   Environment saved;
   for (const Row& r : rows) {
-    SCOPED_TRACE(fmt::format("NO_COLOR={} CLICOLOR_FORCE={} CLICOLOR={} TERM={} CI={} tty={}", opt(r.no_color),
-                             opt(r.force), opt(r.clicolor), opt(r.term), opt(r.ci), r.tty));
+    SCOPED_TRACE(fmt::format("NO_COLOR={} CLICOLOR_FORCE={} CLICOLOR={} TERM={} CI={} tty={}",
+                             opt(r.no_color), opt(r.force), opt(r.clicolor), opt(r.term), opt(r.ci), r.tty));
     Environment::set("NO_COLOR", r.no_color);
     Environment::set("CLICOLOR_FORCE", r.force);
     Environment::set("CLICOLOR", r.clicolor);

@@ -13,7 +13,9 @@ namespace ft = fenko::testing;
 namespace {
 
 // The programs that read their arguments themselves.
-bool uses_option_handling(std::string_view binary) { return binary != "qzgetopt" && binary != "qznologin"; }
+bool uses_option_handling(std::string_view binary) {
+  return binary != "qzgetopt" && binary != "qznologin";
+}
 
 std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;

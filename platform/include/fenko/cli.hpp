@@ -31,28 +31,32 @@ inline constexpr std::string_view kDerive{"\x01", 1};
 inline constexpr std::string_view kNone{};
 
 struct Opt {
-  std::string_view id;                          // the Args field name: "no_act"
-  char short_name = 0;                          // 'n'; 0 for none; '+', '1'..'3' allowed
-  std::string_view long_name = kDerive;         // kDerive, kNone, or explicit ("as", "type")
-  std::string_view help;                        // shown verbatim
-  std::string_view value_name = {};             // empty: the id in upper case
+  std::string_view id;                                // the Args field name: "no_act"
+  char short_name = 0;                                // 'n'; 0 for none; '+', '1'..'3' allowed
+  std::string_view long_name = kDerive;               // kDerive, kNone, or explicit ("as", "type")
+  std::string_view help;                              // shown verbatim
+  std::string_view value_name = {};                   // empty: the id in upper case
   std::optional<std::string_view> default_text = {};  // shown "[default: X]"; parsed when absent
   bool required = false;
-  bool negative_value = false;                  // a separate "-5" is this option's value
+  bool negative_value = false;  // a separate "-5" is this option's value
 };
 
 struct Operand {
   std::string_view id;
   std::string_view help;
-  std::string_view value_name = {};             // empty: the id in upper case
-  bool required = false;                        // for a list: at least one
-  bool trailing = false;                        // from this operand on, every word is an operand
+  std::string_view value_name = {};  // empty: the id in upper case
+  bool required = false;             // for a list: at least one
+  bool trailing = false;             // from this operand on, every word is an operand
 };
 
 // Result of try_parse: parsed, or the help text, or a usage error's whole text.
 struct Ok {};
-struct Help { std::string text; };
-struct UsageError { std::string text; };
+struct Help {
+  std::string text;
+};
+struct UsageError {
+  std::string text;
+};
 using Outcome = std::variant<Ok, Help, UsageError>;
 
 // Grammar checks shared with the programs (the same rules the parser uses).
@@ -80,17 +84,19 @@ class Parser {
 
   template <class T>
   Parser& value(std::optional<T>& out, Opt o) {
-    return add_option(std::move(o), Binding::optional, [&out](std::string_view v) -> std::optional<std::string> {
-      T parsed{};
-      if (auto e = parse_value(v, parsed)) return e;
-      out = std::move(parsed);
-      return std::nullopt;
-    });
+    return add_option(std::move(o), Binding::optional,
+                      [&out](std::string_view v) -> std::optional<std::string> {
+                        T parsed{};
+                        if (auto e = parse_value(v, parsed)) return e;
+                        out = std::move(parsed);
+                        return std::nullopt;
+                      });
   }
   // Needs o.default_text or o.required.
   template <class T>
   Parser& value(T& out, Opt o) {
-    return add_option(std::move(o), Binding::plain, [&out](std::string_view v) { return parse_value(v, out); });
+    return add_option(std::move(o), Binding::plain,
+                      [&out](std::string_view v) { return parse_value(v, out); });
   }
   // A repeatable option; each occurrence appends one value.
   template <class T>
@@ -185,7 +191,7 @@ struct Parser::Entry {
   bool negative_value = false;
   bool trailing = false;
   char short_name = 0;
-  std::string long_name;    // empty: none
+  std::string long_name;  // empty: none
   std::string value_name;
   std::string_view help;
   std::optional<std::string_view> default_text;
