@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -169,9 +168,11 @@ int main(int argc, char** argv) {
     fenko::failf(kCommand, "{}: too many inodes for {} blocks", device, layout.blocks);
   layout.magic = minix_magic(layout.version, layout.long_names);
 
-  // Whole MiB, a half going to the even neighbour.
-  const double mib = std::nearbyint(static_cast<double>(layout.blocks * kBlockSize) / 1048576.0);
-  fenko::err("{}: {} blocks of {} bytes, max size {:.0f} MiB\n", kCommand, layout.blocks, kBlockSize, mib);
+  // Whole MiB, a half going to the even neighbour (exact: 1 MiB is 1024 blocks).
+  std::uint64_t mib = layout.blocks / 1024;
+  const std::uint64_t rest = layout.blocks % 1024;
+  if (rest > 512 || (rest == 512 && mib % 2 == 1)) ++mib;
+  fenko::err("{}: {} blocks of {} bytes, max size {} MiB\n", kCommand, layout.blocks, kBlockSize, mib);
 
   const std::vector<std::uint8_t> image = build_image(layout, now_seconds());
   auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
