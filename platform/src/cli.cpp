@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -244,12 +244,16 @@ std::optional<std::string> parse_value(std::string_view text, double& out) {
   }
   if (!is_decimal_literal(body)) return invalid;
   double v = 0;
-  auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
+  // strtod rather than std::from_chars: the latter drags the math library
+  // into every program, which costs start-up time. The grammar was checked
+  // above, and no locale is ever set, so the decimal point is ".".
+  const std::string copy(body);
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return invalid;
+  if (errno == ERANGE && (v == 0 || std::isinf(v)))
     v = leading_exponent(body) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (ec != std::errc{} || ptr != body.data() + body.size()) {
-    return invalid;
-  }
   out = sign * v;
   return std::nullopt;
 }

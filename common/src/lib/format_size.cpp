@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
-
 namespace fenko {
 
 std::string format_size(std::uint64_t bytes) {
@@ -18,7 +16,9 @@ std::string format_size(std::uint64_t bytes) {
     ++unit;
   }
   if (value >= 1024.0) return fmt::format("{:.1f}E", value * kStep);
-  if (value == std::trunc(value)) return fmt::format("{}{}", static_cast<std::uint64_t>(value), kUnits[unit]);
+  // value is below 1024 here, so the integer conversion is exact.
+  auto whole = static_cast<std::uint64_t>(value);
+  if (value == static_cast<double>(whole)) return fmt::format("{}{}", whole, kUnits[unit]);
   return fmt::format("{:.1f}{}", value, kUnits[unit]);
 }
 
