@@ -454,18 +454,6 @@ TEST(Mkswap, DeviceSizeFromSysfs) {
   }
 }
 
-std::string mbr_with_one_partition(std::uint32_t start, std::uint32_t sectors) {
-  std::string mbr(512, '\0');
-  std::string entry(16, '\0');
-  entry[4] = '\x82';  // a Linux swap partition
-  entry.replace(8, 4, le32(start));
-  entry.replace(12, 4, le32(sectors));
-  mbr.replace(446, 16, entry);
-  mbr[510] = '\x55';
-  mbr[511] = '\xAA';
-  return mbr;
-}
-
 TEST(Mkswap, LoopDeviceSizeFromSysBlock) {
   if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
   TempDir dir;
@@ -486,18 +474,9 @@ TEST(Mkswap, PartitionSizeFromSysClassBlock) {
   const std::string image = dir.file("disk.img");
   constexpr std::uint64_t kStart = 2048, kSectors = 4096;
   make_patterned(image, 4 << 20, kSeed);
-  fenko::testing::write_bytes(image, 0, mbr_with_one_partition(kStart, kSectors));
   LoopDevice loop(image, /*partscan=*/true);
-  const std::string part = loop.path() + "p1";
+  const std::string part = loop.add_partition(1, kStart, kSectors);
   const std::string part_sys = "/sys/class/block/" + loop.name() + "p1";
-  // The partition table is read while the device is attached; a kernel built
-  // without support for it makes no partition.
-  if (::access(part_sys.c_str(), F_OK) != 0) GTEST_SKIP() << "the kernel reads no MBR partition table";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (::access(part.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(::access(part.c_str(), F_OK), 0) << part << " did not appear";
   // The partition has no directory of its own under /sys/block.
   ASSERT_NE(::access(("/sys/block/" + loop.name() + "p1").c_str(), F_OK), 0);
   ASSERT_EQ(::access((part_sys + "/size").c_str(), F_OK), 0);

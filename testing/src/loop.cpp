@@ -1,6 +1,7 @@
 // Loop devices over image files, and the lock that keeps tests of different
 // processes from using block devices at the same time.
 #include <fcntl.h>
+#include <linux/blkpg.h>
 #include <linux/loop.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -9,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "fenko/testing.hpp"
 
@@ -113,6 +116,27 @@ LoopDevice::~LoopDevice() {
 
 std::string LoopDevice::name() const {
   return path_.substr(5);
+}
+
+std::string LoopDevice::add_partition(int number, std::uint64_t start_sector, std::uint64_t sectors) {
+  blkpg_partition part;
+  std::memset(&part, 0, sizeof part);
+  part.pno = number;
+  part.start = static_cast<long long>(start_sector * 512);
+  part.length = static_cast<long long>(sectors * 512);
+  blkpg_ioctl_arg request;
+  std::memset(&request, 0, sizeof request);
+  request.op = BLKPG_ADD_PARTITION;
+  request.datalen = sizeof part;
+  request.data = &part;
+  if (::ioctl(fd_, BLKPG, &request) != 0) fail("cannot add partition to " + path_, errno);
+  // The kernel's device file system makes the node.
+  const std::string node = path_ + "p" + std::to_string(number);
+  for (int i = 0; i < 250 && ::access(node.c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (::access(node.c_str(), F_OK) != 0) fail(node + " did not appear", ENOENT);
+  return node;
 }
 
 bool have_root() {

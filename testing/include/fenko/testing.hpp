@@ -179,6 +179,11 @@ class LoopDevice {
   LoopDevice& operator=(const LoopDevice&) = delete;
   const std::string& path() const { return path_; }  // "/dev/loopN"
   std::string name() const;                          // "loopN"
+  // Adds partition `number` ("/dev/loopNpK") over the given sectors through the
+  // kernel's partition requests, so no partition-table reader is needed. The
+  // device must have been attached with partscan. Returns the partition's path
+  // once its node exists.
+  std::string add_partition(int number, std::uint64_t start_sector, std::uint64_t sectors);
 
  private:
   BlockDeviceLock lock_;  // taken first, released last
