@@ -72,7 +72,6 @@ void stdout_failed(int code) {
 
 // Sends `len` bytes to descriptor 1; false when the write failed.
 bool emit(const char* data, std::size_t len) {
-  if (g_policy == StdoutPolicy::keep_going && g_stdout_errno != 0) return false;  // output dropped
   int code = write_fully(STDOUT_FILENO, data, len);
   if (code == 0) return true;
   stdout_failed(code);
@@ -122,7 +121,7 @@ Error stdout_error() {
 void out_str(std::string_view text) {
   if (text.empty()) return;
   ensure_exit_hook();
-  if (g_out_len + text.size() > kOutCapacity && !flush_stdout()) return;
+  if (g_out_len + text.size() > kOutCapacity) flush_stdout();
   if (text.size() >= kOutCapacity) {
     emit(text.data(), text.size());
     return;
@@ -133,12 +132,10 @@ void out_str(std::string_view text) {
 }
 
 bool flush_stdout() {
-  if (g_out_len > 0) {
-    std::size_t len = g_out_len;
-    g_out_len = 0;
-    if (!emit(g_out, len)) return false;
-  }
-  return g_policy != StdoutPolicy::keep_going || g_stdout_errno == 0;
+  if (g_out_len == 0) return true;
+  std::size_t len = g_out_len;
+  g_out_len = 0;
+  return emit(g_out, len);
 }
 
 void err_str(std::string_view text) {

@@ -161,7 +161,7 @@ TEST(Runtime, OutputErrorsAndExit) {
          fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
          if (fenko::stdout_error().code != 0) fenko::err_str("error too early\n");
          fenko::out_str("line\n");
-         fenko::out_str("more\n");
+         fenko::out_str("partial");
          bool flushed = fenko::flush_stdout();
          fenko::err("{} {}\n", flushed, fenko::stdout_error().text());
          fenko::exit(0);

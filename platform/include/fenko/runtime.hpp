@@ -24,8 +24,8 @@ enum class StdoutPolicy {
   // Default. EPIPE: the program ends at once, status 0, no message. Any other
   // error: "{command}: write error: {error}\n" on standard error, status 1.
   exit_quietly_on_epipe,
-  // Nothing ends the program: the output is dropped and the first error is
-  // kept for stdout_error().
+  // Nothing ends the program: output whose write fails is dropped, later
+  // output is still written, and the first error is kept for stdout_error().
   keep_going,
 };
 void set_stdout_policy(StdoutPolicy policy);
@@ -38,7 +38,7 @@ template <typename... T>
 void out(fmt::format_string<T...> format, T&&... args) {
   out_str(fmt::format(format, std::forward<T>(args)...));
 }
-// Writes out what is buffered; false when the write failed (under the policy
+// Writes out what is buffered; false when that write failed (under the policy
 // keep_going; the default policy ends the program instead).
 bool flush_stdout();
 
