@@ -1,6 +1,7 @@
 #include "fenko/files.hpp"
 
 #include <errno.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -171,6 +172,36 @@ std::optional<std::string> block_attribute(std::string_view device_path, std::st
                                            std::string_view sys_root) {
   std::string name = sysfs_name(device_path).value_or(std::string());
   return read_attribute(sys_path(sys_root, "/block/", name, attribute));
+}
+
+Result<std::vector<std::string>> list_directory(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());  // the C library opens it close-on-exec
+  if (dir == nullptr) return fail_os();
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      const int code = errno;
+      ::closedir(dir);
+      if (code != 0) return fail_os(code);
+      return names;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+}
+
+Result<struct stat> file_status(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail_os();
+  return st;
+}
+
+Result<struct stat> link_status(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return fail_os();
+  return st;
 }
 
 Result<std::vector<MountEntry>> read_mount_table(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -284,6 +285,38 @@ TEST(Files, MountTable) {
   auto missing = fenko::read_mount_table(dir.file("none"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Files, DirectoryListingAndStatus) {
+  fenko::testing::TempDir dir;
+  fill(dir.path(), {{"b", "x"}, {"a", ""}, {"sub/", ""}, {"\xFF", ""}});
+  ASSERT_EQ(::symlink("b", dir.file("link").c_str()), 0);
+  auto names = fenko::list_directory(dir.path());
+  ASSERT_TRUE(names);
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"a", "b", "link", "sub", "\xFF"}));
+
+  auto missing = fenko::list_directory(dir.file("nothing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+  auto not_dir = fenko::list_directory(dir.file("b"));
+  ASSERT_FALSE(not_dir);
+  EXPECT_EQ(not_dir.error().code, ENOTDIR);
+
+  auto followed = fenko::file_status(dir.file("link"));
+  ASSERT_TRUE(followed);
+  EXPECT_TRUE(S_ISREG(followed->st_mode));
+  EXPECT_EQ(followed->st_size, 1);
+  auto link = fenko::link_status(dir.file("link"));
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(S_ISLNK(link->st_mode));
+  auto gone = fenko::file_status(dir.file("nothing"));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().code, ENOENT);
 }
 
 }  // namespace

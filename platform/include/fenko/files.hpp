@@ -1,6 +1,7 @@
 // Files, descriptors and the kernel's attribute trees.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -53,6 +54,15 @@ inline Result<void> write_all(int fd, std::string_view s) {
 // the plain error kInvalidUtf8).
 Result<std::string> read_file(const std::string& path);
 Result<std::string> read_text_file(const std::string& path);
+
+// The names of a directory's entries as the bytes stand, in the order the
+// directory gives them, "." and ".." left out. A failed open or a failed read
+// of an entry is the error; no partial list is returned.
+Result<std::vector<std::string>> list_directory(const std::string& path);
+
+// stat(2), following symbolic links, and lstat(2).
+Result<struct stat> file_status(const std::string& path);
+Result<struct stat> link_status(const std::string& path);
 
 // The kernel attribute read: the file read whole as UTF-8 text and trimmed;
 // no value when it cannot be read (the caller supplies its default).
