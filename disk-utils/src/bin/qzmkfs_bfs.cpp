@@ -2,12 +2,10 @@
 // the superblock, the root directory's inode and its two entries, then zeros
 // up to the chosen size, streamed from one fixed buffer.
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +14,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
+#include "fs_image.hpp"
 
 namespace {
 
@@ -43,30 +42,13 @@ struct Args {
 // (a block device) or a failed stat gives the default.
 std::uint64_t block_count(const Args& args) {
   if (args.blocks) return *args.blocks;
-  struct stat st {};
-  if (::stat(args.device.c_str(), &st) != 0 || st.st_size <= 0) return kDefaultBlocks;
-  return static_cast<std::uint64_t>(st.st_size) / kBlockSize;
-}
-
-void put16(std::array<std::uint8_t, kHeadSize>& head, std::size_t at, std::uint32_t value) {
-  head[at] = static_cast<std::uint8_t>(value);
-  head[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::array<std::uint8_t, kHeadSize>& head, std::size_t at, std::uint32_t value) {
-  put16(head, at, value & 0xFFFF);
-  put16(head, at + 2, value >> 16);
-}
-
-// Seconds since 1970, low 32 bits; 0 when the clock reads earlier.
-std::uint32_t now_seconds() {
-  std::time_t t = std::time(nullptr);
-  if (t < 0) return 0;
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) & 0xFFFFFFFF);
+  return fenko::fs_image::size_in_blocks(args.device, kBlockSize, kDefaultBlocks);
 }
 
 // The first 1056 bytes of the image; everything after them is zero.
 std::array<std::uint8_t, kHeadSize> build_head(std::uint64_t blocks, std::string_view volume, std::uint32_t time) {
+  using fenko::fs_image::put16;
+  using fenko::fs_image::put32;
   std::array<std::uint8_t, kHeadSize> head{};
 
   put32(head, 0, kMagic);
@@ -136,7 +118,7 @@ int main(int argc, char** argv) {
     if (!name.empty()) fenko::err("{}: volume name: {}\n", kCommand, name);
   }
 
-  const auto head = build_head(blocks, name, now_seconds());
+  const auto head = build_head(blocks, name, fenko::fs_image::time_stamp());
   auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
   if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
   if (auto written = write_image(fd->get(), head, bytes); !written)

@@ -6,18 +6,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "fenko/cli.hpp"
-#include "fenko/error.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
+#include "fs_image.hpp"
 
 namespace {
 
@@ -37,27 +34,16 @@ struct Args {
 
 using Superblock = std::array<std::uint8_t, kSuperblockSize>;
 
-void put16(Superblock& sb, std::size_t at, std::uint32_t value) {
-  sb[at] = static_cast<std::uint8_t>(value);
-  sb[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(Superblock& sb, std::size_t at, std::uint32_t value) {
-  put16(sb, at, value & 0xFFFF);
-  put16(sb, at + 2, value >> 16);
-}
-
 // The entries of the directory, "." and ".." left out, subdirectories not
 // entered; 0 when it cannot be listed.
 std::uint64_t count_entries(const std::string& directory) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(directory, ec);
-  std::uint64_t count = 0;
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) ++count;
-  return count;
+  auto entries = fenko::list_directory(directory);
+  return entries ? entries->size() : 0;
 }
 
 Superblock build_superblock(std::string_view name) {
+  using fenko::fs_image::put16;
+  using fenko::fs_image::put32;
   Superblock sb{};
   put32(sb, 0, kMagic);
   put32(sb, 4, kSuperblockSize);  // the image is the superblock alone
@@ -89,9 +75,9 @@ int main(int argc, char** argv) {
     if (!name.empty()) fenko::out("{}: volume name: {}\n", kCommand, name);
   }
 
-  struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0) fenko::fail(kCommand, fenko::Error::last_os().text());
-  if (!S_ISDIR(st.st_mode)) fenko::failf(kCommand, "{} is not a directory", directory);
+  auto st = fenko::file_status(directory);
+  if (!st) fenko::fail(kCommand, st.error().text());
+  if (!S_ISDIR(st->st_mode)) fenko::failf(kCommand, "{} is not a directory", directory);
 
   const std::uint64_t count = count_entries(directory);
   if (args.verbose) fenko::err("{}: packing {} ({}  entries) into {}\n", kCommand, directory, count, output);

@@ -2,11 +2,9 @@
 // file: boot block, superblock, the two bitmaps, an inode table holding only
 // the root directory's inode, and the root directory's block.
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +13,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
+#include "fs_image.hpp"
 
 namespace {
 
@@ -58,9 +57,7 @@ std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) { return static_cast<st
 // (a block device) or a failed stat gives the default.
 std::uint64_t block_count(const Args& args) {
   if (args.blocks) return *args.blocks;
-  struct stat st {};
-  if (::stat(args.device.c_str(), &st) != 0 || st.st_size <= 0) return kDefaultBlocks;
-  return static_cast<std::uint64_t>(st.st_size) / kBlockSize;
+  return fenko::fs_image::size_in_blocks(args.device, kBlockSize, kDefaultBlocks);
 }
 
 std::uint32_t inode_count(const Args& args, std::uint64_t blocks) {
@@ -75,24 +72,9 @@ std::uint16_t minix_magic(int version, bool long_names) {
   return long_names ? 0x138F : 0x137F;
 }
 
-void put16(std::vector<std::uint8_t>& image, std::uint64_t at, std::uint32_t value) {
-  image[at] = static_cast<std::uint8_t>(value);
-  image[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::vector<std::uint8_t>& image, std::uint64_t at, std::uint32_t value) {
-  put16(image, at, value & 0xFFFF);
-  put16(image, at + 2, value >> 16);
-}
-
-// Seconds since 1970, low 32 bits; 0 when the clock reads earlier.
-std::uint32_t now_seconds() {
-  std::time_t t = std::time(nullptr);
-  if (t < 0) return 0;
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) & 0xFFFFFFFF);
-}
-
 std::vector<std::uint8_t> build_image(const Layout& l, std::uint32_t time) {
+  using fenko::fs_image::put16;
+  using fenko::fs_image::put32;
   std::vector<std::uint8_t> image(l.blocks * kBlockSize, 0);
 
   const std::uint64_t super = kBlockSize;
@@ -174,7 +156,7 @@ int main(int argc, char** argv) {
   if (rest > 512 || (rest == 512 && mib % 2 == 1)) ++mib;
   fenko::err("{}: {} blocks of {} bytes, max size {} MiB\n", kCommand, layout.blocks, kBlockSize, mib);
 
-  const std::vector<std::uint8_t> image = build_image(layout, now_seconds());
+  const std::vector<std::uint8_t> image = build_image(layout, fenko::fs_image::time_stamp());
   auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
   if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
   if (auto written = fenko::write_all(fd->get(), image.data(), image.size()); !written)
