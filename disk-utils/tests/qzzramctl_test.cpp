@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -486,20 +487,40 @@ TEST(Zramctl, UsageErrors) {
   }
 }
 
-// A zram device added for this test through zram-control and removed again;
+// A zram device added for this test through zram-control and removed again.
+// Only a device that did not exist before the add is ever used or removed, so
 // no other zram device is ever written to.
 class ZramDevice {
  public:
+  static constexpr std::string_view kHotAdd = "/sys/class/zram-control/hot_add";
+  static constexpr std::string_view kHotRemove = "/sys/class/zram-control/hot_remove";
+
+  // Whether a device can be both added and removed again here. The kernel
+  // refuses to open an attribute against its mode bits, even for root.
+  static bool control_usable() {
+    auto add = fenko::file_status(std::string(kHotAdd));
+    auto remove = fenko::file_status(std::string(kHotRemove));
+    return add && remove && (add->st_mode & S_IRUSR) != 0 && (remove->st_mode & S_IWUSR) != 0;
+  }
+
   ZramDevice() {
-    auto index = fenko::read_attribute("/sys/class/zram-control/hot_add");
-    if (index) index_ = fenko::parse_u32(*index);
+    const auto before = fenko::list_directory("/sys/block");
+    if (!before) return;
+    auto text = fenko::read_attribute(std::string(kHotAdd));
+    if (!text) return;
+    auto index = fenko::parse_u32(*text);
+    if (!index) return;
+    const std::string added = "zram" + std::to_string(*index);
+    if (std::ranges::find(*before, added) != before->end()) return;
+    if (!fenko::file_status("/sys/block/" + added)) return;
+    index_ = index;
   }
   ~ZramDevice() {
     if (!index_) return;
     // A device probe started by the new device's events may hold it open
     // for a moment; the removal is retried while it is busy.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      auto fd = fenko::open_file("/sys/class/zram-control/hot_remove", O_WRONLY);
+      auto fd = fenko::open_file(std::string(kHotRemove), O_WRONLY);
       if (!fd) return;
       auto done = fenko::write_all(fd->get(), std::to_string(*index_));
       if (done || done.error().code != EBUSY) return;
@@ -521,11 +542,12 @@ class ZramDevice {
 };
 
 TEST(Zramctl, RealDeviceTakesTheAlgorithmBeforeTheSize) {
-  if (!fenko::testing::have_root() || ::access("/sys/class/zram-control/hot_add", R_OK) != 0)
-    GTEST_SKIP() << "needs root and zram";
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  if (!ZramDevice::control_usable()) GTEST_SKIP() << "zram-control is missing or closed here";
   ZramDevice zram;
-  if (!zram.ok()) GTEST_SKIP() << "zram-control does not add devices here";
+  if (!zram.ok()) GTEST_SKIP() << "zram-control added no new device";
   const std::string dev = zram.path();
+  ASSERT_EQ(zram.attribute("disksize"), "0");
 
   // Pick an offered algorithm other than the current one where there is one.
   const std::string offered = zram.attribute("comp_algorithm");

@@ -1,9 +1,6 @@
 // losetup: list the loop devices and the files they are bound to, find a free
 // one, or report one device's backing file. Everything comes from
 // /sys/class/block; no device is opened and nothing is changed.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -27,23 +24,16 @@ struct Args {
   std::optional<std::string> device;
 };
 
-// The entry names of a directory; empty when it cannot be opened.
-std::vector<std::string> directory_entries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) names.push_back(fenko::utf8_lossy(entry->d_name));
-  ::closedir(dir);
-  return names;
-}
-
 // "/dev/loopN" for every loopN entry (N a decimal number of 32 bits), in
-// bytewise order: "/dev/loop10" comes before "/dev/loop2".
+// bytewise order: "/dev/loop10" comes before "/dev/loop2". A directory that
+// cannot be read gives no devices.
 std::vector<std::string> list_loop_devices() {
+  const auto entries = fenko::list_directory(std::string(kClassBlock));
+  if (!entries) return {};
   std::vector<std::string> devices;
-  for (const std::string& name : directory_entries(std::string(kClassBlock))) {
-    std::string_view view = name;
-    if (!view.starts_with("loop") || !fenko::parse_u32(view.substr(4))) continue;
+  for (const std::string& entry : *entries) {
+    const std::string name = fenko::utf8_lossy(entry);
+    if (!name.starts_with("loop") || !fenko::parse_u32(std::string_view(name).substr(4))) continue;
     devices.push_back("/dev/" + name);
   }
   std::ranges::stable_sort(devices);
@@ -66,8 +56,7 @@ std::optional<std::string> get_backing_file(std::string_view device) {
 bool is_bound(const std::string& device) {
   auto name = fenko::sysfs_name(device);
   if (!name) return false;
-  struct stat st {};
-  return ::stat(backing_file_path(*name).c_str(), &st) == 0;
+  return fenko::file_status(backing_file_path(*name)).has_value();
 }
 
 void print_listing(const std::vector<std::string>& devices) {

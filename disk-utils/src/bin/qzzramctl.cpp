@@ -1,7 +1,6 @@
 // zramctl: list the zram devices, find a free one and size it, set a device's
 // disk size, compression algorithm and stream count, or reset it, all through
 // the kernel's attribute files under /sys/block.
-#include <dirent.h>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -38,28 +37,11 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
   std::uint64_t multiplier = 1;
   if (!number.empty()) {
     const char last = number.back();
-    const bool is_letter = (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z');
-    if (is_letter) {
-      switch (last) {
-        case 'K':
-        case 'k':
-          multiplier = std::uint64_t{1} << 10;
-          break;
-        case 'M':
-        case 'm':
-          multiplier = std::uint64_t{1} << 20;
-          break;
-        case 'G':
-        case 'g':
-          multiplier = std::uint64_t{1} << 30;
-          break;
-        case 'T':
-        case 't':
-          multiplier = std::uint64_t{1} << 40;
-          break;
-        default:
-          return std::nullopt;
-      }
+    if ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z')) {
+      constexpr std::string_view kSuffixes = "kmgt";  // 2^10, 2^20, 2^30, 2^40
+      const auto step = kSuffixes.find(static_cast<char>(last | 0x20));
+      if (step == std::string_view::npos) return std::nullopt;
+      multiplier = std::uint64_t{1} << (10 * (step + 1));
       number.remove_suffix(1);
     }
   }
@@ -101,21 +83,16 @@ std::string format_disksize(std::uint64_t bytes) {
   return std::to_string(bytes) + "B";
 }
 
-// The entry names of a directory; empty when it cannot be opened.
-std::vector<std::string> directory_entries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) names.push_back(fenko::utf8_lossy(entry->d_name));
-  ::closedir(dir);
-  return names;
-}
-
-// "/dev/zram..." for every zram entry of /sys/class/block, in bytewise order.
+// "/dev/zram..." for every zram entry of /sys/class/block, in bytewise order;
+// none when the directory cannot be read.
 std::vector<std::string> list_zram_devices() {
+  const auto entries = fenko::list_directory("/sys/class/block");
+  if (!entries) return {};
   std::vector<std::string> devices;
-  for (const std::string& name : directory_entries("/sys/class/block"))
+  for (const std::string& entry : *entries) {
+    std::string name = fenko::utf8_lossy(entry);
     if (name.starts_with("zram")) devices.push_back("/dev/" + name);
+  }
   std::ranges::stable_sort(devices);
   return devices;
 }
