@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -118,35 +117,6 @@ bool equals_folded(std::string_view text, std::string_view lower_word) {
   return true;
 }
 
-// The decimal exponent of the first significant digit of a checked decimal
-// literal (no sign), for telling overflow from underflow.
-long long leading_exponent(std::string_view t) {
-  std::size_t e_pos = t.find_first_of("eE");
-  std::string_view mantissa = t.substr(0, e_pos);
-  long long exp = 0;
-  if (e_pos != std::string_view::npos) {
-    std::string_view e = t.substr(e_pos + 1);
-    bool negative = false;
-    if (!e.empty() && (e.front() == '+' || e.front() == '-')) {
-      negative = e.front() == '-';
-      e.remove_prefix(1);
-    }
-    for (char c : e) {
-      exp = exp * 10 + (c - '0');
-      if (exp > 1'000'000'000) break;
-    }
-    if (negative) exp = -exp;
-  }
-  std::size_t dot = mantissa.find('.');
-  std::string_view int_part = mantissa.substr(0, dot);
-  std::string_view frac = dot == std::string_view::npos ? std::string_view{} : mantissa.substr(dot + 1);
-  std::size_t first = int_part.find_first_not_of('0');
-  if (first != std::string_view::npos) return exp + static_cast<long long>(int_part.size() - first) - 1;
-  std::size_t lead = frac.find_first_not_of('0');
-  if (lead == std::string_view::npos) return std::numeric_limits<long long>::min();  // zero
-  return exp - static_cast<long long>(lead) - 1;
-}
-
 // [+-]?( digits [. digits?] | . digits )( [eE] [+-]? digits )?
 bool is_decimal_literal(std::string_view t) {
   std::size_t i = 0;
@@ -226,7 +196,7 @@ std::optional<std::string> parse_value(std::string_view text, std::int32_t& out)
 }
 
 std::optional<std::string> parse_value(std::string_view text, double& out) {
-  const std::string invalid = "invalid float literal";
+  constexpr std::string_view kInvalidFloat = "invalid float literal";
   std::string_view body = text;
   bool negative = false;
   if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
@@ -242,18 +212,16 @@ std::optional<std::string> parse_value(std::string_view text, double& out) {
     out = std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
     return std::nullopt;
   }
-  if (!is_decimal_literal(body)) return invalid;
-  double v = 0;
+  if (!is_decimal_literal(body)) return std::string(kInvalidFloat);
   // strtod rather than std::from_chars: the latter drags the math library
   // into every program, which costs start-up time. The grammar was checked
   // above, and no locale is ever set, so the decimal point is ".".
   const std::string copy(body);
   char* end = nullptr;
-  errno = 0;
-  v = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size()) return invalid;
-  if (errno == ERANGE && (v == 0 || std::isinf(v)))
-    v = leading_exponent(body) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  // Out of range, strtod gives infinity or (nearly) zero, which is the value
+  // wanted; its ERANGE is no failure here.
+  const double v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return std::string(kInvalidFloat);
   out = sign * v;
   return std::nullopt;
 }
@@ -424,15 +392,18 @@ std::optional<Parser::Failure> Parser::take(Entry& e, std::string_view value) {
 }
 
 Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
-  std::string bin = bin_name(argc, argv);
-  if (bin.empty()) bin.assign(command_);
   for (Entry& e : options_) e.seen = 0;
   for (Entry& e : operands_) e.seen = 0;
 
-  auto fail = [&](const Failure& f) -> Outcome {
-    return UsageError{render_error(bin, f, decide_colour && use_colour(2))};
+  // The name for the Usage line; only help and usage errors need it.
+  auto bin = [&] {
+    std::string name = bin_name(argc, argv);
+    return name.empty() ? std::string(command_) : name;
   };
-  auto help = [&]() -> Outcome { return Help{render_help(bin, decide_colour && use_colour(1))}; };
+  auto fail = [&](const Failure& f) -> Outcome {
+    return UsageError{render_error(bin(), f, decide_colour && use_colour(2))};
+  };
+  auto help = [&]() -> Outcome { return Help{render_help(bin(), decide_colour && use_colour(1))}; };
   auto unexpected = [&](std::string_view shown, std::string_view word) {
     Failure f{.kind = Failure::Kind::unexpected_argument, .value = show(shown)};
     if (!operands_.empty()) f.tip = show(word);

@@ -591,6 +591,8 @@ TEST(CliParse, Floats) {
       {"scriptlive", {"-T", "t", "-I", "i", "-d", "NaN"}, "ok T=t I=i d=nan"},
       {"scriptlive", {"-T", "t", "-I", "i", "-d", "1e999"}, "ok T=t I=i d=inf"},
       {"scriptlive", {"-T", "t", "-I", "i", "-d", "1e-999"}, "ok T=t I=i d=0"},
+      {"scriptlive", {"-T", "t", "-I", "i", "-d", "5e-324"}, "ok T=t I=i d=5e-324"},
+      {"scriptlive", {"-T", "t", "-I", "i", "-d-1e999"}, "ok T=t I=i d=-inf"},
       {"scriptlive", {"-T", "t", "-I", "i", "-d", "0.000e999"}, "ok T=t I=i d=0"},
       {"scriptlive", {"-d", "0x1p3"}, "invalid value '0x1p3' for '--divisor <DIVISOR>" + bad},
       {"scriptlive", {"-d", " 1"}, "invalid value ' 1' for '--divisor <DIVISOR>" + bad},

@@ -89,6 +89,12 @@ TEST(AllPrograms, HelpOption) {
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(r.out.empty());
     EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
+    // The about text comes first, on a line of its own, then the Usage line.
+    const std::string usage_start = "\n\nUsage: " + std::string(p.binary);
+    const std::size_t about_end = r.out.find('\n');
+    EXPECT_TRUE(about_end != std::string::npos && about_end > 0 &&
+                r.out.substr(about_end, usage_start.size()) == usage_start)
+        << r.out;
     EXPECT_TRUE(has_usage_line(r.out, std::string(p.binary))) << r.out;
     EXPECT_NE(r.out.find("--help"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;

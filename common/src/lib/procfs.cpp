@@ -1,7 +1,5 @@
 #include "procfs.hpp"
 
-#include <dirent.h>
-#include <errno.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,20 +10,12 @@
 namespace fenko::procfs {
 
 Result<std::vector<std::uint32_t>> list_pids_in(const std::string& proc_dir) {
-  DIR* dir = ::opendir(proc_dir.c_str());  // opened close-on-exec by the C library
-  if (dir == nullptr) return fail_os();
+  auto names = list_directory(proc_dir);
+  if (!names) return std::unexpected(names.error());
   std::vector<std::uint32_t> pids;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      int code = errno;
-      ::closedir(dir);
-      if (code != 0) return fail_os(code);
-      break;
-    }
+  for (const std::string& name : *names) {
     // Names that are not numbers ("self", "meminfo", ...) are no error.
-    if (auto pid = parse_u32(utf8_lossy(entry->d_name))) pids.push_back(*pid);
+    if (auto pid = parse_u32(utf8_lossy(name))) pids.push_back(*pid);
   }
   std::sort(pids.begin(), pids.end());
   return pids;
