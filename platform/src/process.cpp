@@ -25,11 +25,11 @@ std::vector<char*> make_argv(std::span<const std::string> words) {
   return argv;
 }
 
-bool default_sigpipe() {
+bool default_sigpipe(struct sigaction* previous = nullptr) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  return ::sigaction(SIGPIPE, &action, nullptr) == 0;
+  return ::sigaction(SIGPIPE, &action, previous) == 0;
 }
 
 // Child side of run_and_wait: only async-signal-safe calls from here on. The
@@ -82,10 +82,16 @@ Result<int> wait_for(pid_t pid) {
 
 Error exec_command(std::span<const std::string> words) {
   if (words.empty()) return Error::os(ENOENT);
-  if (!default_sigpipe()) return Error::last_os();
   std::vector<char*> argv = make_argv(words);
+  // A partial line still buffered would be lost with this process image.
+  flush_stdout();
+  struct sigaction previous {};
+  if (!default_sigpipe(&previous)) return Error::last_os();
   ::execvp(argv[0], argv.data());
-  return Error::last_os();
+  const Error error = Error::last_os();
+  // Still this program: SIGPIPE as it was, for the message about the failure.
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  return error;
 }
 
 bool ChildStatus::exited() const { return WIFEXITED(wait_status); }

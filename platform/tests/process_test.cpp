@@ -251,6 +251,44 @@ TEST_F(ProcessTest, ExecCommandReplacesOrReturnsTheError) {
   }
 }
 
+// What is buffered reaches standard output before the new program writes;
+// after a failed exec the program still ignores SIGPIPE.
+TEST_F(ProcessTest, ExecCommandFlushesFirstAndKeepsSigpipeOnFailure) {
+  ScopedEnv path("PATH", bin_);
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"started", {"hello"}, "before child\n"},
+      {"not found", {"nosuchprogram"}, "before | error 2, SIGPIPE ignored\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out_path = dir_.file("stdout");
+    ASSERT_TRUE(fenko::flush_stdout());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int file = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (file < 0 || ::dup2(file, 1) != 1) ::_exit(99);
+      ::signal(SIGPIPE, SIG_IGN);
+      fenko::out_str("before ");
+      fenko::Error e = fenko::exec_command(c.words);
+      struct sigaction now {};
+      ::sigaction(SIGPIPE, nullptr, &now);
+      fenko::out("| error {}, SIGPIPE {}\n", e.code, now.sa_handler == SIG_IGN ? "ignored" : "not ignored");
+      fenko::flush_stdout();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_bytes(out_path), c.out);
+  }
+}
+
 TEST_F(ProcessTest, ExecCommandPassesArgumentZeroAsGiven) {
   ScopedEnv path("PATH", bin_);
   ExecOutcome got = exec_in_child({"fixsh", "-c", "printf '%s' \"$0\" >'" + log_ + "'"});

@@ -14,9 +14,10 @@
 
 namespace fenko {
 
-// Replaces the running process with the command: SIGPIPE goes back to its
-// default action, then execvp. Returns only when that failed, with the error
-// (ENOENT when the program is not found, EACCES when it is not executable).
+// Replaces the running process with the command: standard output is flushed,
+// SIGPIPE goes back to its default action, then execvp. Returns only when that
+// failed, with the error (ENOENT when the program is not found, EACCES when it
+// is not executable) and SIGPIPE as it was before.
 [[nodiscard]] Error exec_command(std::span<const std::string> words);
 
 // How a child ended: its raw wait status.
