@@ -2,6 +2,8 @@
 // made byte by byte, independently of the code under test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,9 +59,17 @@ inline void make_image(const std::string& path, std::uint64_t size, const std::s
   fenko::testing::write_bytes(path, 0, head.substr(0, size));
 }
 
-// The bytes of entries 1 to 4 (446..509), 16 per slot.
-inline std::string table_of(const std::string& sector_bytes) {
-  return sector_bytes.substr(446, 64);
+inline std::string sp(int n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+// A finished run with exactly this output, these messages and this status.
+inline void expect_run(const fenko::testing::RunResult& r, const std::string& out, const std::string& err,
+                       int status) {
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(r.status, status);
+  EXPECT_FALSE(r.timed_out);
 }
 
 }  // namespace mbr_fixture

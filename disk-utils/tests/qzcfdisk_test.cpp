@@ -18,12 +18,10 @@ namespace {
 using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using fenko::testing::TempDir;
+using mbr_fixture::expect_run;
+using mbr_fixture::sp;
 
 constexpr std::uint64_t kGiB = 1073741824ULL;
-
-std::string sp(int n) {
-  return std::string(static_cast<std::size_t>(n), ' ');
-}
 
 const std::string kTable =
     "    Device           Start        End    Sectors   Size Type\n"
@@ -47,13 +45,6 @@ RunResult cfdisk(const TempDir& dir, std::vector<std::string> args) {
   o.args = std::move(args);
   o.cwd = dir.path();
   return fenko::testing::run("qzcfdisk", o);
-}
-
-void expect_run(const RunResult& r, const std::string& out, const std::string& err, int status) {
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
-  EXPECT_EQ(r.status, status);
-  EXPECT_FALSE(r.timed_out);
 }
 
 const std::string kOne = mbr_fixture::sector({{1, 0x80, 0x83, 2048, 204800}});
@@ -193,6 +184,20 @@ TEST(Cfdisk, TerminalGetsTheInactiveMenu) {
   }
   EXPECT_EQ(r.out, crlf);
   EXPECT_EQ(r.status, 0);
+}
+
+TEST(Cfdisk, Help) {
+  TempDir dir;
+  expect_run(cfdisk(dir, {"-h"}),
+             "Display or manipulate a disk partition table\n\n"
+             "Usage: qzcfdisk [OPTIONS] [DEVICE]\n\n"
+             "Arguments:\n"
+             "  [DEVICE]  Device\n\n"
+             "Options:\n"
+             "  -z, --zero           Start with all-zeroed partition table (ignore existing)\n"
+             "  -L, --color <COLOR>  Colorize output: auto, always, never [default: auto]\n"
+             "  -h, --help           Print help\n",
+             "", 0);
 }
 
 TEST(Cfdisk, Failures) {

@@ -50,6 +50,19 @@ struct Case {
   int status;
 };
 
+void check(const std::vector<Case>& cases, const std::string& cwd) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.args = c.args;
+    o.cwd = cwd;
+    RunResult r = fenko::testing::run("qzisosize", o);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
 TEST(Isosize, Lines) {
   TempDir dir;
   make_iso(dir.file("a.iso"), {});
@@ -97,16 +110,23 @@ TEST(Isosize, Lines) {
       {"longer image", {"long.iso"}, "2048000\n", "", 0},
       {"several in order", {"zero.iso", "a.iso"}, "0\n2048000\n", "", 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions o;
-    o.args = c.args;
-    o.cwd = dir.path();
-    RunResult r = fenko::testing::run("qzisosize", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  check(cases, dir.path());
+}
+
+TEST(Isosize, Help) {
+  check({{"help",
+          {"--help"},
+          "Output the length of an ISO-9660 filesystem\n\n"
+          "Usage: qzisosize [OPTIONS] [FILES]...\n\n"
+          "Arguments:\n"
+          "  [FILES]...  ISO image file(s)\n\n"
+          "Options:\n"
+          "  -x, --human              Display in human-readable format\n"
+          "  -d, --divisor <DIVISOR>  Divide sector count by this number [default: 1]\n"
+          "  -h, --help               Print help\n",
+          "",
+          0}},
+        "/");
 }
 
 TEST(Isosize, Failures) {
@@ -134,16 +154,7 @@ TEST(Isosize, Failures) {
        "isosize: nosuch" + msg,
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions o;
-    o.args = c.args;
-    o.cwd = dir.path();
-    RunResult r = fenko::testing::run("qzisosize", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  check(cases, dir.path());
   for (std::vector<std::string> args : {std::vector<std::string>{"-d", "x", "a.iso"},
                                         {"-d", "-1", "a.iso"},
                                         {"-d"},

@@ -78,6 +78,24 @@ TEST(Partx, Announcements) {
   });
 }
 
+TEST(Partx, Help) {
+  check({{"help",
+          {"--help"},
+          "Tell the kernel about the presence and numbering of on-disk partitions\n\n"
+          "Usage: qzpartx [OPTIONS] [DEVICE]\n\n"
+          "Arguments:\n"
+          "  [DEVICE]  Device\n\n"
+          "Options:\n"
+          "  -a, --add      Add specified partitions\n"
+          "  -d, --delete   Delete specified partitions\n"
+          "  -u, --update   Update specified partitions\n"
+          "  -n, --nr <NR>  Specify the range of partitions (e.g., \"1:3\")\n"
+          "  -v, --verbose  Verbose output\n"
+          "  -h, --help     Print help\n",
+          "",
+          0}});
+}
+
 TEST(Partx, Failures) {
   std::vector<Case> cases;
   for (std::string nr : {"1:2:3", "1:", ":3", "a", "4294967296", "-1", "", " 1", "1 ", "0x1", "++1"}) {

@@ -1,6 +1,7 @@
 // sfdisk end to end: display forms on image files, script mode writing image
 // files, the all-disks listing over a private /sys/block and /dev, and a loop
 // device (LoopDevice) for a real block-device path.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +18,11 @@ namespace {
 using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using fenko::testing::TempDir;
+using mbr_fixture::expect_run;
 using mbr_fixture::RawEntry;
+using mbr_fixture::sp;
 
 constexpr std::uint64_t kGiB = 1073741824ULL;
-
-std::string sp(int n) {
-  return std::string(static_cast<std::size_t>(n), ' ');
-}
 
 RunResult sfdisk(const TempDir& dir, std::vector<std::string> args, std::string stdin_data = {}) {
   RunOptions o;
@@ -31,13 +30,6 @@ RunResult sfdisk(const TempDir& dir, std::vector<std::string> args, std::string 
   o.cwd = dir.path();
   o.stdin_data = std::move(stdin_data);
   return fenko::testing::run("qzsfdisk", o);
-}
-
-void expect_run(const RunResult& r, const std::string& out, const std::string& err, int status) {
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
-  EXPECT_EQ(r.status, status);
-  EXPECT_FALSE(r.timed_out);
 }
 
 const std::string kHeading = "Device           Boot   Start        End          Sectors      Id Type\n";
@@ -228,6 +220,23 @@ TEST(SfdiskDisplay, ADirectoryCannotBeOpened) {
              "sfdisk: cannot open " + dir.file("sub") + ": Invalid argument (os error 22)\n", 0);
 }
 
+TEST(SfdiskUsage, Help) {
+  TempDir dir;
+  expect_run(sfdisk(dir, {"--help"}),
+             "Display or manipulate a disk partition table\n\n"
+             "Usage: qzsfdisk [OPTIONS] [DEVICE]\n\n"
+             "Arguments:\n"
+             "  [DEVICE]  Device\n\n"
+             "Options:\n"
+             "  -l, --list    List partitions\n"
+             "  -d, --dump    Dump partition table in sfdisk-script format\n"
+             "  -V, --verify  Verify partition table\n"
+             "  -J, --json    JSON output\n"
+             "  -n, --no-act  Do not write partition table, just print what would be done\n"
+             "  -h, --help    Print help\n",
+             "", 0);
+}
+
 TEST(SfdiskUsage, MissingDeviceAndOptionErrors) {
   struct Case {
     std::string name;
@@ -365,6 +374,20 @@ TEST(SfdiskScript, NoActAndOpenFailures) {
     EXPECT_EQ(fenko::testing::read_bytes(img), fenko::testing::pattern_bytes(0, 1024, 5));
     EXPECT_EQ(::access(dir.file("nosuch").c_str(), F_OK), -1);
   }
+}
+
+// A FIFO with a reader opens for writing but cannot be positioned.
+TEST(SfdiskScript, WriteErrorIsReported) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  expect_run(sfdisk(dir, {"fifo"}, "size=5\n"), "",
+             "sfdisk: read 1 partition(s) from script\nsfdisk: write error: Illegal seek (os error 29)\n", 1);
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);  // nothing went into the FIFO
+  ::close(reader);
 }
 
 TEST(SfdiskScript, ReadErrorWritesNothing) {

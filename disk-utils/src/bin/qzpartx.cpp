@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fenko/cli.hpp"
+#include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 
@@ -41,8 +42,8 @@ std::optional<Range> parse_range(std::string_view text) {
 }
 
 bool is_block_device(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+  auto st = fenko::file_status(path);
+  return st && S_ISBLK(st->st_mode);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // sfdisk: show the MBR partition table of a disk or image file (list, dump,
 // verification line, JSON), or write a fresh MBR sector from a script read on
 // standard input.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
@@ -152,16 +150,12 @@ void process_device(const Args& args, const std::string& device) {
 // byte order; empty when /sys/block cannot be listed.
 std::vector<std::string> system_disks() {
   std::vector<std::string> paths;
-  DIR* dir = ::opendir("/sys/block");
-  if (dir == nullptr) return paths;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  auto names = fenko::list_directory("/sys/block");
+  if (!names) return paths;
+  for (const auto& name : *names) {
     std::string path = "/dev/" + fenko::utf8_lossy(name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) paths.push_back(std::move(path));
+    if (fenko::file_status(path)) paths.push_back(std::move(path));
   }
-  ::closedir(dir);
   std::sort(paths.begin(), paths.end());
   return paths;
 }
