@@ -1,61 +1,33 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "fenko/testing.hpp"
+#include "mkfs_fixture.hpp"
 
 namespace {
 
-using fenko::testing::read_bytes;
-using fenko::testing::run;
-using fenko::testing::RunOptions;
-using fenko::testing::TempDir;
-
-// Fixture checkers (shebang scripts using shell builtins only) on a PATH that
-// holds nothing else. Each logs its name and arguments, says on standard
-// error which device it checked, and ends as the device's name asks:
-// "ok..." 0, "one..." 1, "four..." 4, "kill..." by SIGKILL.
-class FsckFrontEnd : public ::testing::Test {
+// Fixture checkers on a PATH that holds nothing else. Each says on standard
+// error which device it checked, and ends as the device's name asks: "ok..."
+// 0, "one..." 1, "four..." 4, "kill..." by SIGKILL.
+class FsckFrontEnd : public mkfs_fixture::FixturePath {
  protected:
   void SetUp() override {
-    bin_ = dir_.file("bin");
-    ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
-    log_ = dir_.file("log");
-    checker("fsck.ext4");
-    checker("fsck.codes");
-    dir_.write("bin/fsck.plain", "#!/bin/sh\nexit 0\n", 0644);
+    FixturePath::SetUp();
+    for (const char* name : {"fsck.ext4", "fsck.codes"}) {
+      script(name,
+             "printf 'checked %s\\n' \"$1\" >&2\n"
+             "case \"$1\" in\n"
+             "  one*) exit 1 ;;\n"
+             "  four*) exit 4 ;;\n"
+             "  kill*) kill -KILL $$ ;;\n"
+             "esac\n"
+             "exit 0");
+    }
+    not_executable("fsck.plain");
   }
 
-  void checker(const std::string& name) {
-    dir_.write("bin/" + name,
-               "#!/bin/sh\n"
-               "{ printf '%s:' '" + name + "'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >>'" + log_ +
-                   "'\n"
-                   "printf 'checked %s\\n' \"$1\" >&2\n"
-                   "case \"$1\" in\n"
-                   "  one*) exit 1 ;;\n"
-                   "  four*) exit 4 ;;\n"
-                   "  kill*) kill -KILL $$ ;;\n"
-                   "esac\n"
-                   "exit 0\n",
-               0755);
-  }
-
-  fenko::testing::RunResult fsck(std::vector<std::string> args) {
-    RunOptions options;
-    options.args = std::move(args);
-    options.env = std::vector<std::string>{"PATH=" + bin_, "LC_ALL=C", "NO_COLOR=1"};
-    return run("qzfsck", options);
-  }
-
-  std::string log() const { return ::access(log_.c_str(), F_OK) == 0 ? read_bytes(log_) : ""; }
-
-  TempDir dir_;
-  std::string bin_;
-  std::string log_;
+  fenko::testing::RunResult fsck(std::vector<std::string> args) const { return run_program("qzfsck", std::move(args)); }
 };
 
 struct Case {
@@ -119,7 +91,7 @@ TEST_F(FsckFrontEnd, ChecksEachDeviceAndCombinesTheStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ::unlink(log_.c_str());
+    clear_log();
     auto r = fsck(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
@@ -131,7 +103,7 @@ TEST_F(FsckFrontEnd, ChecksEachDeviceAndCombinesTheStatus) {
 TEST_F(FsckFrontEnd, NoDevices) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"-a", "-n"}, {"-V", "-t", "codes"}}) {
-    SCOPED_TRACE(args.size());
+    SCOPED_TRACE(mkfs_fixture::joined(args));
     auto r = fsck(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -149,7 +121,7 @@ TEST_F(FsckFrontEnd, UsageErrorsStartNothing) {
       {"-t", "a", "-t", "b", "ok"},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args[0]);
+    SCOPED_TRACE(mkfs_fixture::joined(args));
     auto r = fsck(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -160,12 +132,9 @@ TEST_F(FsckFrontEnd, UsageErrorsStartNothing) {
 
 TEST_F(FsckFrontEnd, HelpDoesNotNameTheDefaultType) {
   auto r = fsck({"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  for (const char* text : {"Check and repair a Linux filesystem", "--type", "FS_TYPE", "Filesystem type",
-                           "Auto repair", "No execute (check only)", "--verbose", "Verbose", "DEVICES", "Devices"}) {
-    EXPECT_NE(r.out.find(text), std::string::npos) << text;
-  }
+  mkfs_fixture::expect_help_shows(r, {"Check and repair a Linux filesystem", "-t, --type <FS_TYPE>", "Filesystem type",
+                                      "-a", "Auto repair", "-n", "No execute (check only)", "-V, --verbose", "Verbose",
+                                      "[DEVICES]...", "Devices"});
   EXPECT_EQ(r.out.find("ext4"), std::string::npos);
 }
 

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <cstring>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "mkfs_fixture.hpp"
 
 namespace {
 
@@ -20,28 +20,11 @@ using fenko::testing::read_bytes;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
-
-// "CE FA AD" -> the bytes.
-std::string hex(std::string_view text) {
-  auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  std::string out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 3)
-    out += static_cast<char>(nibble(text[i]) * 16 + nibble(text[i + 1]));
-  return out;
-}
-
-std::string le32(std::uint32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-std::uint32_t read_le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
-}
-
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+using mkfs_fixture::hex;
+using mkfs_fixture::le32;
+using mkfs_fixture::now;
+using mkfs_fixture::read_le32;
+using mkfs_fixture::zeros;
 
 // The first 1056 bytes of an image: superblock, root inode, two entries.
 std::string expected_head(std::uint32_t end_offset, const std::string& volume6, std::uint32_t time) {
@@ -52,8 +35,6 @@ std::string expected_head(std::uint32_t end_offset, const std::string& volume6, 
   std::string dir = hex("02 00 2E") + zeros(13) + hex("02 00 2E 2E") + zeros(12);
   return sb + inode + zeros(448) + dir;
 }
-
-std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 TEST(MkfsBfs, ThreeBlockImageByteForByte) {
   TempDir dir;
@@ -144,9 +125,7 @@ TEST(MkfsBfs, VerboseLines) {
       {{"--name=vol", "-V"}, "mkfs.bfs: volume name: vol\n"},
   };
   for (const Case& c : cases) {
-    std::string name;
-    for (const auto& o : c.options) name += o + " ";
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(mkfs_fixture::joined(c.options));
     TempDir dir;
     const std::string img = dir.file("v.img");
     std::vector<std::string> args = c.options;
@@ -164,39 +143,19 @@ TEST(MkfsBfs, VerboseLines) {
 }
 
 TEST(MkfsBfs, RefusedBeforeTheTargetIsOpened) {
-  struct Case {
-    std::string name;
-    std::optional<std::uint64_t> existing;
-    std::vector<std::string> args;  // after the image path
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"two blocks", std::nullopt, {"2"}, "not enough space (minimum 3 blocks required)"},
-      {"zero blocks", std::nullopt, {"0"}, "not enough space (minimum 3 blocks required)"},
-      {"1000-byte file", 1000, {}, "not enough space (minimum 3 blocks required)"},
-      {"1535-byte file", 1535, {}, "not enough space (minimum 3 blocks required)"},
-      {"one block past the end offset's range", std::nullopt, {"8388609"}, "too many blocks (maximum 8388608)"},
-      {"huge block count", std::nullopt, {"18446744073709551615"}, "too many blocks (maximum 8388608)"},
-      {"verbose prints nothing first", std::nullopt, {"-V", "2"}, "not enough space (minimum 3 blocks required)"},
-      {"verbose, too many", 4096, {"-V", "8388609"}, "too many blocks (maximum 8388608)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string img = dir.file("t.img");
-    if (c.existing) dir.write("t.img", std::string(*c.existing, 'q'));
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), img);
-    auto r = run("qzmkfs_bfs", args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "mkfs.bfs: " + img + ": " + c.message + "\n");
-    if (c.existing) {
-      EXPECT_EQ(read_bytes(img), std::string(*c.existing, 'q'));
-    } else {
-      EXPECT_NE(::access(img.c_str(), F_OK), 0);
-    }
-  }
+  const std::string too_few = "not enough space (minimum 3 blocks required)";
+  const std::string too_many = "too many blocks (maximum 8388608)";
+  mkfs_fixture::expect_refusals("qzmkfs_bfs", "mkfs.bfs",
+                                {
+                                    {"two blocks", std::nullopt, {"2"}, too_few},
+                                    {"zero blocks", std::nullopt, {"0"}, too_few},
+                                    {"1000-byte file", 1000, {}, too_few},
+                                    {"1535-byte file", 1535, {}, too_few},
+                                    {"one block past the end offset's range", std::nullopt, {"8388609"}, too_many},
+                                    {"huge block count", std::nullopt, {"18446744073709551615"}, too_many},
+                                    {"verbose prints nothing first", std::nullopt, {"-V", "2"}, too_few},
+                                    {"verbose, too many", 4096, {"-V", "8388609"}, too_many},
+                                });
 }
 
 TEST(MkfsBfs, OpenFailure) {
@@ -268,36 +227,25 @@ TEST(MkfsBfs, LargestImageIsStreamed) {
 TEST(MkfsBfs, UsageErrors) {
   TempDir dir;
   const std::string img = dir.file("u.img");
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {img, "abc"},
-      {img, "-3"},
-      {img, "18446744073709551616"},
-      {img, "3", "extra"},
-      {"-N"},
-      {"-v", img},
-      {"-V", "-V", img},
-  };
-  for (const auto& args : cases) {
-    std::string name;
-    for (const auto& a : args) name += a + " ";
-    SCOPED_TRACE(name);
-    auto r = run("qzmkfs_bfs", args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_NE(::access(img.c_str(), F_OK), 0);
-  }
+  mkfs_fixture::expect_usage_errors("qzmkfs_bfs",
+                                    {
+                                        {},
+                                        {img, "abc"},
+                                        {img, "-3"},
+                                        {img, "18446744073709551616"},
+                                        {img, "3", "extra"},
+                                        {"-N"},
+                                        {"-v", img},
+                                        {"-V", "-V", img},
+                                    },
+                                    img);
 }
 
 TEST(MkfsBfs, HelpNamesEveryOption) {
-  auto r = run("qzmkfs_bfs", {"--help"});
-  EXPECT_EQ(r.status, 0);
-  for (const char* text : {"Make an SCO bfs filesystem", "--name", "NAME", "Volume name (up to 6 chars)",
-                           "--verbose", "Verbose output", "DEVICE", "Device or file to format", "BLOCKS",
-                           "Number of 512-byte blocks (default: auto-detect from file size)"}) {
-    EXPECT_NE(r.out.find(text), std::string::npos) << text;
-  }
+  mkfs_fixture::expect_help_shows(run("qzmkfs_bfs", {"--help"}),
+                                  {"Make an SCO bfs filesystem", "-N, --name <NAME>", "Volume name (up to 6 chars)",
+                                   "-V, --verbose", "Verbose output", "<DEVICE>", "Device or file to format",
+                                   "[BLOCKS]", "Number of 512-byte blocks (default: auto-detect from file size)"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "mkfs_fixture.hpp"
 
 namespace {
 
@@ -13,17 +14,8 @@ using fenko::testing::read_bytes;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
-
-// "45 3D CD" -> the bytes.
-std::string hex(std::string_view text) {
-  auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  std::string out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 3)
-    out += static_cast<char>(nibble(text[i]) * 16 + nibble(text[i + 1]));
-  return out;
-}
-
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+using mkfs_fixture::hex;
+using mkfs_fixture::zeros;
 
 // The whole image for a filesystem name field of 16 bytes.
 std::string expected_image(const std::string& name16) {
@@ -180,31 +172,22 @@ TEST(MkfsCramfs, UnlistableDirectoryCountsZero) {
 
 TEST(MkfsCramfs, UsageErrors) {
   TempDir dir;
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {dir.path()},
-      {dir.path(), dir.file("a"), dir.file("b")},
-      {"-n"},
-      {"-V", dir.path(), dir.file("a")},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args.size());
-    auto r = run("qzmkfs_cramfs", args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_NE(::access(dir.file("a").c_str(), F_OK), 0);
-  }
+  mkfs_fixture::expect_usage_errors("qzmkfs_cramfs",
+                                    {
+                                        {},
+                                        {dir.path()},
+                                        {dir.path(), dir.file("a"), dir.file("b")},
+                                        {"-n"},
+                                        {"-V", dir.path(), dir.file("a")},
+                                    },
+                                    dir.file("a"));
 }
 
 TEST(MkfsCramfs, HelpNamesEveryOption) {
-  auto r = run("qzmkfs_cramfs", {"--help"});
-  EXPECT_EQ(r.status, 0);
-  for (const char* text : {"Make compressed ROM file system", "--name", "Name of the filesystem (up to 16 chars)",
-                           "--verbose", "Verbose output", "DIRECTORY", "Directory to pack into cramfs", "OUTPUT",
-                           "Output image file"}) {
-    EXPECT_NE(r.out.find(text), std::string::npos) << text;
-  }
+  mkfs_fixture::expect_help_shows(run("qzmkfs_cramfs", {"--help"}),
+                                  {"Make compressed ROM file system", "-n, --name <NAME>",
+                                   "Name of the filesystem (up to 16 chars)", "-v, --verbose", "Verbose output",
+                                   "<DIRECTORY>", "Directory to pack into cramfs", "<OUTPUT>", "Output image file"});
 }
 
 }  // namespace

@@ -3,35 +3,23 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "mkfs_fixture.hpp"
 
 namespace {
 
 using fenko::testing::read_bytes;
 using fenko::testing::run;
-using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
-
-// "08 00 0A" -> the bytes.
-std::string hex(std::string_view text) {
-  auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-  std::string out;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 3)
-    out += static_cast<char>(nibble(text[i]) * 16 + nibble(text[i + 1]));
-  return out;
-}
-
-std::string le16(std::uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
-std::uint32_t read_le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
-}
+using mkfs_fixture::hex;
+using mkfs_fixture::le16;
+using mkfs_fixture::le32;
+using mkfs_fixture::now;
+using mkfs_fixture::read_le32;
 
 std::string place(std::string image, std::uint64_t at, const std::string& bytes) {
   image.replace(at, bytes.size(), bytes);
@@ -69,8 +57,6 @@ std::string expected_image(const Expected& e, std::uint32_t time) {
 std::uint32_t root_time(const std::string& image, const Expected& e) {
   return read_le32(image, (2 + e.imap + e.zmap) * 1024 + 8);
 }
-
-std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 TEST(MkfsMinix, TenBlockImageByteForByte) {
   TempDir dir;
@@ -112,6 +98,8 @@ TEST(MkfsMinix, WorkedValues) {
       {"inode count raised to 8", {"20"}, {20, 8, 1, 1, 5}, "0"},
       {"a half rounds to even, down", {"2560"}, {2560, 853, 1, 1, 31}, "2"},
       {"a half rounds to even, up", {"1536"}, {1536, 512, 1, 1, 20}, "2"},
+      {"just under a half rounds down", {"1535"}, {1535, 511, 1, 1, 20}, "1"},
+      {"just over a half rounds up", {"2561"}, {2561, 853, 1, 1, 31}, "3"},
       {"two zone bitmap blocks", {"8193"}, {8193, 2731, 1, 2, 91}, "8"},
       {"largest image", {"65535"}, {65535, 21845, 3, 8, 696}, "64"},
       {"inode count capped", {"-i", "100000", "4096"}, {4096, 65535, 8, 1, 2059}, "4"},
@@ -158,9 +146,7 @@ TEST(MkfsMinix, VersionAndNameLength) {
       {{"-3", "-n", "30"}, 3, 0x4D5A, 32},
   };
   for (const VersionCase& c : cases) {
-    std::string name;
-    for (const auto& o : c.options) name += o + " ";
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(mkfs_fixture::joined(c.options));
     TempDir dir;
     const std::string img = dir.file("v.img");
     std::vector<std::string> args = c.options;
@@ -219,45 +205,27 @@ TEST(MkfsMinix, SymbolicLinkIsFollowedForTheSize) {
 
 // Refusals come before the size line and before the target is opened.
 TEST(MkfsMinix, RefusedBeforeTheTargetIsOpened) {
-  struct Case {
-    std::string name;
-    std::optional<std::uint64_t> existing;  // file content size, or no file
-    std::vector<std::string> args;          // after the image path
-    std::string message;                    // after "mkfs.minix: {img}: "
-  };
-  const std::vector<Case> cases = {
-      {"nine blocks", std::nullopt, {"9"}, "not enough space (minimum 10 blocks required)"},
-      {"zero blocks", std::nullopt, {"0"}, "not enough space (minimum 10 blocks required)"},
-      {"small existing file", 5000, {}, "not enough space (minimum 10 blocks required)"},
-      {"existing file one byte short", 10239, {}, "not enough space (minimum 10 blocks required)"},
-      {"too few blocks wins over zero inodes", std::nullopt, {"-i", "0", "5"},
-       "not enough space (minimum 10 blocks required)"},
-      {"65536 blocks", std::nullopt, {"65536"}, "too many blocks (maximum 65535)"},
-      {"huge block count", std::nullopt, {"18446744073709551615"}, "too many blocks (maximum 65535)"},
-      {"too many blocks wins over the inode count", std::nullopt, {"-i", "100000", "65536"},
-       "too many blocks (maximum 65535)"},
-      {"zero inodes", std::nullopt, {"-i", "0", "100"}, "too few inodes (minimum 1)"},
-      {"zero inodes on an existing file", 20480, {"-i", "0"}, "too few inodes (minimum 1)"},
-      {"inode table past the image", std::nullopt, {"-i", "100000", "2000"}, "too many inodes for 2000 blocks"},
-      {"root directory just past the image", std::nullopt, {"-i", "192", "10"}, "too many inodes for 10 blocks"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string img = dir.file("target.img");
-    if (c.existing) dir.write("target.img", std::string(*c.existing, 'q'));
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), img);
-    auto r = run("qzmkfs_minix", args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "mkfs.minix: " + img + ": " + c.message + "\n");
-    if (c.existing) {
-      EXPECT_EQ(read_bytes(img), std::string(*c.existing, 'q'));
-    } else {
-      EXPECT_NE(::access(img.c_str(), F_OK), 0);
-    }
-  }
+  const std::string too_few = "not enough space (minimum 10 blocks required)";
+  const std::string too_many = "too many blocks (maximum 65535)";
+  mkfs_fixture::expect_refusals("qzmkfs_minix", "mkfs.minix",
+                                {
+                                    {"nine blocks", std::nullopt, {"9"}, too_few},
+                                    {"zero blocks", std::nullopt, {"0"}, too_few},
+                                    {"small existing file", 5000, {}, too_few},
+                                    {"existing file one byte short", 10239, {}, too_few},
+                                    {"too few blocks wins over zero inodes", std::nullopt, {"-i", "0", "5"}, too_few},
+                                    {"65536 blocks", std::nullopt, {"65536"}, too_many},
+                                    {"huge block count", std::nullopt, {"18446744073709551615"}, too_many},
+                                    {"too many blocks wins over the inode count", std::nullopt,
+                                     {"-i", "100000", "65536"}, too_many},
+                                    {"zero inodes", std::nullopt, {"-i", "0", "100"}, "too few inodes (minimum 1)"},
+                                    {"zero inodes on an existing file", 20480, {"-i", "0"},
+                                     "too few inodes (minimum 1)"},
+                                    {"inode table past the image", std::nullopt, {"-i", "100000", "2000"},
+                                     "too many inodes for 2000 blocks"},
+                                    {"root directory just past the image", std::nullopt, {"-i", "192", "10"},
+                                     "too many inodes for 10 blocks"},
+                                });
 }
 
 TEST(MkfsMinix, OpenFailureAfterTheSizeLine) {
@@ -299,40 +267,28 @@ TEST(MkfsMinix, CreatedFileHasPermissionsBeforeUmask) {
 TEST(MkfsMinix, UsageErrors) {
   TempDir dir;
   const std::string img = dir.file("u.img");
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"-i", "abc", img},
-      {"-i", "-5", img},
-      {"-i", "4294967296", img},
-      {"-n", "x", img},
-      {img, "ten"},
-      {img, "-7"},
-      {img, "10", "extra"},
-      {"-V", img},
-      {"-1", "-1", img},
-  };
-  for (const auto& args : cases) {
-    std::string name;
-    for (const auto& a : args) name += a + " ";
-    SCOPED_TRACE(name);
-    auto r = run("qzmkfs_minix", args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
-    EXPECT_NE(::access(img.c_str(), F_OK), 0);
-  }
+  mkfs_fixture::expect_usage_errors("qzmkfs_minix",
+                                    {
+                                        {},
+                                        {"-i", "abc", img},
+                                        {"-i", "-5", img},
+                                        {"-i", "4294967296", img},
+                                        {"-n", "x", img},
+                                        {img, "ten"},
+                                        {img, "-7"},
+                                        {img, "10", "extra"},
+                                        {"-V", img},
+                                        {"-1", "-1", img},
+                                    },
+                                    img);
 }
 
 TEST(MkfsMinix, HelpNamesEveryOption) {
-  auto r = run("qzmkfs_minix", {"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  for (const char* text : {"Make a Minix filesystem", "Version 1 (default)", "Version 2", "Version 3",
-                           "--inodes", "Number of inodes", "--namelength", "Name length (14 or 30)", "DEVICE",
-                           "Device or image file to format", "BLOCKS", "Number of 1024-byte blocks"}) {
-    EXPECT_NE(r.out.find(text), std::string::npos) << text;
-  }
+  mkfs_fixture::expect_help_shows(run("qzmkfs_minix", {"--help"}),
+                                  {"Make a Minix filesystem", "Version 1 (default)", "Version 2", "Version 3",
+                                   "-i, --inodes <INODES>", "Number of inodes", "-n, --namelength <NAMELENGTH>",
+                                   "Name length (14 or 30)", "<DEVICE>", "Device or image file to format",
+                                   "[BLOCKS]", "Number of 1024-byte blocks"});
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "mkfs_fixture.hpp"
 
 namespace {
 
@@ -14,43 +13,21 @@ using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
 
-// A directory of fixture builders (shebang scripts using shell builtins only)
-// that log their arguments and end with a chosen status or signal; PATH holds
-// only this directory.
-class MkfsFrontEnd : public ::testing::Test {
+// Fixture builders on a PATH that holds nothing else; each ends with a
+// chosen status or signal.
+class MkfsFrontEnd : public mkfs_fixture::FixturePath {
  protected:
   void SetUp() override {
-    bin_ = dir_.file("bin");
-    ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
-    log_ = dir_.file("log");
-    builder("mkfs.ext2", "printf 'ext2 out\\n'\nprintf 'ext2 err\\n' >&2\nexit 0");
-    builder("mkfs.three", "exit 3");
-    builder("mkfs.MiXed", "exit 7");
-    builder("mkfs.killed", "kill -KILL $$\nexit 0");
-    builder("mkfs.terminated", "kill -TERM $$\nexit 0");
-    dir_.write("bin/mkfs.plain", "#!/bin/sh\nexit 0\n", 0644);
+    FixturePath::SetUp();
+    script("mkfs.ext2", "printf 'ext2 out\\n'\nprintf 'ext2 err\\n' >&2\nexit 0");
+    script("mkfs.three", "exit 3");
+    script("mkfs.MiXed", "exit 7");
+    script("mkfs.killed", "kill -KILL $$\nexit 0");
+    script("mkfs.terminated", "kill -TERM $$\nexit 0");
+    not_executable("mkfs.plain");
   }
 
-  // The builder logs "{name}:" and each argument in brackets, one line per run.
-  void builder(const std::string& name, const std::string& tail) {
-    dir_.write("bin/" + name,
-               "#!/bin/sh\n{ printf '%s:' '" + name + "'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >>'" +
-                   log_ + "'\n" + tail + "\n",
-               0755);
-  }
-
-  fenko::testing::RunResult mkfs(std::vector<std::string> args) {
-    RunOptions options;
-    options.args = std::move(args);
-    options.env = std::vector<std::string>{"PATH=" + bin_, "LC_ALL=C", "NO_COLOR=1"};
-    return run("qzmkfs", options);
-  }
-
-  std::string log() const { return ::access(log_.c_str(), F_OK) == 0 ? read_bytes(log_) : ""; }
-
-  TempDir dir_;
-  std::string bin_;
-  std::string log_;
+  fenko::testing::RunResult mkfs(std::vector<std::string> args) const { return run_program("qzmkfs", std::move(args)); }
 };
 
 struct Case {
@@ -93,7 +70,7 @@ TEST_F(MkfsFrontEnd, StartsTheBuilderAndPassesItsStatusOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ::unlink(log_.c_str());
+    clear_log();
     auto r = mkfs(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
@@ -112,8 +89,7 @@ TEST_F(MkfsFrontEnd, UsageErrorsStartNothing) {
       {"-t", "three", "-t", "three", "disk"},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args.size());
-    ::unlink(log_.c_str());
+    SCOPED_TRACE(mkfs_fixture::joined(args));
     auto r = mkfs(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -123,13 +99,9 @@ TEST_F(MkfsFrontEnd, UsageErrorsStartNothing) {
 }
 
 TEST_F(MkfsFrontEnd, Help) {
-  auto r = mkfs({"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  for (const char* text : {"Build a Linux filesystem", "--type", "FS_TYPE", "Filesystem type", "ext2", "--verbose",
-                           "Verbose", "DEVICE"}) {
-    EXPECT_NE(r.out.find(text), std::string::npos) << text;
-  }
+  mkfs_fixture::expect_help_shows(mkfs({"--help"}), {"Build a Linux filesystem", "-t, --type <FS_TYPE>",
+                                                      "Filesystem type [default: ext2]", "-V, --verbose", "Verbose",
+                                                      "<DEVICE>", "Device"});
   EXPECT_EQ(log(), "");
 }
 
