@@ -1,11 +1,14 @@
 // End-to-end tests of swaplabel on image files the tests build themselves,
 // and the chain mkswap -> swaplabel -> relabel -> swaplabel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -327,34 +330,50 @@ TEST(Swaplabel, PermissionDenied) {
   }
 }
 
-// A field that cannot be written is reported, without the confirmation.
+// A field that cannot be written is reported, without the confirmation, and
+// the run ends there. The area is a memory file sealed against writing: it
+// opens read-write, reads back whole, and refuses every write; being memory,
+// it could never serve as swap.
 TEST(Swaplabel, WriteFailure) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to open another process's descriptor";
   struct Case {
     std::vector<std::string> args;
-    std::uint64_t offset;
   };
   const std::vector<Case> cases = {
-      {{"-L", "x"}, 1052},
-      {{"-U", std::string(kUuidText)}, 1036},
-      {{"-L", "x", "-U", std::string(kUuidText)}, 1052},
+      {{"-L", "x"}},
+      {{"-U", std::string(kUuidText)}},
+      {{"-L", "x", "-U", std::string(kUuidText)}},
   };
+  std::string area_bytes = pattern_bytes(0, 8192, kSeed);
+  area_bytes.replace(1036, 32, zeros(32));
+  area_bytes.replace(4086, 10, "SWAPSPACE2");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.offset);
-    TempDir dir;
-    const std::string area = make_area(dir, 8192, "SWAPSPACE2", zeros(16), zeros(16));
-    const std::string before = read_bytes(area);
-    RunOptions o;
-    o.args = c.args;
-    o.args.push_back(area);
-    o.fence = {{.syscall = "pwrite64", .error = EIO}, {.syscall = "swapon", .error = 0, .string_arg = 0}};
-    auto r = fenko::testing::run(kProgram, o);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const int fd = ::memfd_create("fenko-swaplabel", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(::pwrite(fd, area_bytes.data(), area_bytes.size(), 0), static_cast<ssize_t>(area_bytes.size()));
+    ASSERT_EQ(::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL), 0)
+        << std::strerror(errno);
+    const std::string area = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    {
+      // What the program meets: the read-write open works, the write does not.
+      const int again = ::open(area.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(again, 0) << std::strerror(errno);
+      EXPECT_EQ(::pwrite(again, "x", 1, 1052), -1);
+      EXPECT_EQ(errno, EPERM);
+      ::close(again);
+    }
+    auto args = c.args;
+    args.push_back(area);
+    auto r = fenko::testing::run(kProgram, args);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "swaplabel: " + area + ": Input/output error (os error 5)\n");
+    EXPECT_EQ(r.err, "swaplabel: " + area + ": Operation not permitted (os error 1)\n");
     EXPECT_EQ(r.status, 1);
-    ASSERT_EQ(r.fenced.size(), 1u);
-    EXPECT_EQ(r.fenced[0].args[2], 16u);
-    EXPECT_EQ(r.fenced[0].args[3], c.offset);
-    EXPECT_EQ(read_bytes(area), before);
+    std::string after(area_bytes.size() + 1, '\0');
+    EXPECT_EQ(::pread(fd, after.data(), after.size(), 0), static_cast<ssize_t>(area_bytes.size()));
+    after.resize(area_bytes.size());
+    EXPECT_EQ(after, area_bytes);
+    ::close(fd);
   }
 }
 

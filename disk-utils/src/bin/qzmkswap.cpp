@@ -74,12 +74,10 @@ int main(int argc, char** argv) {
   const std::string label = args.label.value_or("");
   const auto page_size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 
-  struct stat st {};
-  if (::stat(args.device.c_str(), &st) != 0) {
-    fenko::failf(kCommand, "{}: {}", args.device, fenko::Error::last_os().text());
-  }
+  auto st = fenko::file_status(args.device);
+  if (!st) fenko::failf(kCommand, "{}: {}", args.device, st.error().text());
   // The device is asked for its size even when SIZE replaces it.
-  std::optional<std::uint64_t> size = size_from_device(args.device, st);
+  std::optional<std::uint64_t> size = size_from_device(args.device, *st);
   if (args.size) size = checked_product(*args.size, kKiB);
   if (!size) fenko::failf(kCommand, "{}: size too large", args.device);
 
