@@ -336,6 +336,20 @@ TEST(Mkswap, WriteFailureIsReported) {
   EXPECT_EQ(read_bytes(image), pattern_bytes(0, 8192, kSeed));
 }
 
+// Without "-U" the UUID comes from the kernel's random source; when that
+// fails, nothing is looked at, printed or written.
+TEST(Mkswap, RandomSourceFailure) {
+  RunOptions o;
+  o.args = {"-L", "x", "/nonexistent/fenko/swap"};
+  o.fence = {{.syscall = "getrandom", .error = EIO}, {.syscall = "swapon", .error = 0, .string_arg = 0}};
+  auto r = fenko::testing::run(kProgram, o);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "mkswap: cannot generate a UUID: Input/output error (os error 5)\n");
+  EXPECT_EQ(r.status, 1);
+  ASSERT_FALSE(r.fenced.empty());
+  EXPECT_EQ(r.fenced.back().syscall, "getrandom");
+}
+
 TEST(Mkswap, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {},
