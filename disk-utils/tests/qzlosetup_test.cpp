@@ -276,4 +276,24 @@ TEST(Losetup, RealLoopDevice) {
   EXPECT_TRUE(res.out.starts_with(kHeader)) << res.out;
 }
 
+TEST(Losetup, Help) {
+  RunResult res = fenko::testing::run("qzlosetup", {"--help"});
+  EXPECT_EQ(res.out,
+            "Set up and control loop devices\n"
+            "\n"
+            "Usage: qzlosetup [OPTIONS] [DEVICE]\n"
+            "\n"
+            "Arguments:\n"
+            "  [DEVICE]  Loop device or backing file\n"
+            "\n"
+            "Options:\n"
+            "  -l, --list    List all loop devices\n"
+            "  -f, --find    Find and print first unused loop device\n"
+            "  -d, --detach  Detach the loop device\n"
+            "  -a, --all     List all associated loop devices\n"
+            "  -h, --help    Print help\n");
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.status, 0);
+}
+
 }  // namespace

@@ -360,8 +360,9 @@ void check_listing(const std::vector<ListCase>& cases) {
 }
 
 TEST(Zramctl, Listing) {
-  const Tree class_block = {{"zram0/", ""}, {"zram2/", ""}, {"zram10/", ""}, {"zram/", ""},  {"zramx/", ""},
-                            {"vda/", ""},   {"loop0/", ""}, {"zra/", ""},    {"xzram1/", ""}};
+  const Tree class_block = {{"zram0/", ""},  {"zram2/", ""},   {"zram10/", ""}, {"zram/", ""},
+                            {"zramx/", ""},  {"vda/", ""},     {"loop0/", ""},  {"zra/", ""},
+                            {"xzram1/", ""}, {"zram\xff/", ""}};
   const Tree sys_block = {
       {"zram0/disksize", "4294967296\n"},  {"zram0/comp_algorithm", "lzo [lzo-rle] lz4 zstd\n"},
       {"zram10/disksize", "1610612736\n"}, {"zram10/comp_algorithm", "zstd\n"},
@@ -369,7 +370,10 @@ TEST(Zramctl, Listing) {
       {"zramx/comp_algorithm", "[]\n"}};
   const std::string listing =
       std::string(kHeader) + line("/dev/zram", "0", "lzo") + "/dev/zram0             4G lzo-rle         \n" +
-      line("/dev/zram10", "1G", "zstd") + line("/dev/zram2", "1023K", "lzo") + line("/dev/zramx", "0B", "");
+      line("/dev/zram10", "1G", "zstd") + line("/dev/zram2", "1023K", "lzo") + line("/dev/zramx", "0B", "") +
+      // A name that is not UTF-8 is shown with the replacement character and
+      // padded by characters, not bytes: ten characters, two blanks.
+      "/dev/zram\uFFFD" + std::string(2, ' ') + " " + pad_left("0", 12) + " lzo             \n";
   const Tree no_zram = {{"vda/", ""}, {"loop0/", ""}};
   check_listing({
       {"no option", {}, sys_block, class_block, listing},
@@ -485,6 +489,28 @@ TEST(Zramctl, UsageErrors) {
     EXPECT_TRUE(res.err.starts_with("error: ")) << res.err;
     EXPECT_EQ(res.status, 2);
   }
+}
+
+TEST(Zramctl, Help) {
+  RunResult res = fenko::testing::run("qzzramctl", {"--help"});
+  EXPECT_EQ(res.out,
+            "Set up and control zram devices\n"
+            "\n"
+            "Usage: qzzramctl [OPTIONS] [DEVICE]\n"
+            "\n"
+            "Arguments:\n"
+            "  [DEVICE]  zram device\n"
+            "\n"
+            "Options:\n"
+            "  -f, --find                   Find and set up a free zram device\n"
+            "  -l, --list                   List all zram devices\n"
+            "  -r, --reset                  Reset the device (detach)\n"
+            "  -s, --size <SIZE>            Size to set (e.g. \"256M\", \"1G\")\n"
+            "  -a, --algorithm <ALGORITHM>  Compression algorithm\n"
+            "  -t, --streams <STREAMS>      Number of streams\n"
+            "  -h, --help                   Print help\n");
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.status, 0);
 }
 
 // A zram device added for this test through zram-control and removed again.

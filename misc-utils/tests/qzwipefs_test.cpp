@@ -404,4 +404,26 @@ TEST(Wipefs, BlockDeviceOnALoopDevice) {
   EXPECT_TRUE(same_bytes(fenko::testing::read_bytes(image), expected_after_erase(before, magics)));
 }
 
+TEST(Wipefs, Help) {
+  TempDir dir;
+  RunResult res = wipefs(dir, {"--help"});
+  EXPECT_EQ(res.out,
+            "Wipe a signature from a device\n"
+            "\n"
+            "Usage: qzwipefs [OPTIONS] <DEVICES>...\n"
+            "\n"
+            "Arguments:\n"
+            "  <DEVICES>...  Device(s)\n"
+            "\n"
+            "Options:\n"
+            "  -a, --all     Erase all signatures\n"
+            "  -n, --no-act  Don't erase, just list\n"
+            "  -f, --force   Force erasure (even if device is mounted)\n"
+            "  -b, --backup  Output in backup-file format\n"
+            "  -q, --quiet   Quiet mode\n"
+            "  -h, --help    Print help\n");
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.status, 0);
+}
+
 }  // namespace
