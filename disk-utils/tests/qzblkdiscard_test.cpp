@@ -13,37 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "block_fixture.hpp"
 #include "fenko/testing.hpp"
 
 namespace {
+using block_fixture::at;
+using block_fixture::Case;
+using block_fixture::expect_result;
+using block_fixture::run_cases;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
-using fenko::testing::RunResult;
 using fenko::testing::TempDir;
 
 constexpr std::uint64_t kMax = UINT64_MAX;
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-// Replaces "@" in a text with the given path.
-std::string at(std::string text, const std::string& path) {
-  for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos + path.size()))
-    text.replace(pos, 1, path);
-  return text;
-}
-
-void expect_result(const RunResult& r, const Case& c, const std::string& path) {
-  EXPECT_EQ(r.out, at(c.out, path));
-  EXPECT_EQ(r.err, at(c.err, path));
-  EXPECT_EQ(r.status, c.status);
-}
 
 TEST(Blkdiscard, NoActAndRangeChecks) {
   const std::vector<Case> cases = {
@@ -135,13 +118,7 @@ TEST(Blkdiscard, NoActAndRangeChecks) {
        1},
   };
   TempDir tmp;
-  const std::string device = tmp.file("missing");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions o;
-    for (const auto& a : c.args) o.args.push_back(at(a, device));
-    expect_result(run("qzblkdiscard", o), c, device);
-  }
+  run_cases("qzblkdiscard", cases, tmp.file("missing"));
 }
 
 TEST(Blkdiscard, KernelRefusals) {
@@ -168,32 +145,36 @@ TEST(Blkdiscard, KernelRefusals) {
        "blkdiscard: @: Is a directory (os error 21)\n",
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions o;
-    for (const auto& a : c.args) o.args.push_back(at(a, tmp.path()));
-    expect_result(run("qzblkdiscard", o), c, tmp.path());
-  }
+  run_cases("qzblkdiscard", cases, tmp.path());
 }
 
 TEST(Blkdiscard, UsageErrors) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"-n"},
-      {"-o", "-5", "/dev/x"},
-      {"-l", "abc", "/dev/x"},
-      {"-n", "-n", "/dev/x"},
-      {"-l", "18446744073709551616", "/dev/x"},
-      {"/dev/x", "/dev/y"},
-      {"--version", "/dev/x"},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    auto r = run("qzblkdiscard", args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_EQ(r.status, 2);
-  }
+  block_fixture::expect_usage_errors("qzblkdiscard", {
+                                                         {},
+                                                         {"-n"},
+                                                         {"-o", "-5", "/dev/x"},
+                                                         {"-l", "abc", "/dev/x"},
+                                                         {"-n", "-n", "/dev/x"},
+                                                         {"-l", "18446744073709551616", "/dev/x"},
+                                                         {"/dev/x", "/dev/y"},
+                                                         {"--version", "/dev/x"},
+                                                     });
+}
+
+TEST(Blkdiscard, Help) {
+  block_fixture::expect_help("qzblkdiscard",
+                             "Discard sectors on a device\n\n"
+                             "Usage: qzblkdiscard [OPTIONS] <DEVICE>\n\n"
+                             "Arguments:\n"
+                             "  <DEVICE>  Block device\n\n"
+                             "Options:\n"
+                             "  -o, --offset <OFFSET>  Byte offset into the device [default: 0]\n"
+                             "  -l, --length <LENGTH>  Number of bytes to discard\n"
+                             "  -s, --secure           Perform a secure discard\n"
+                             "  -z, --zeroout          Zero-fill the block range\n"
+                             "  -n, --no-act           Don't actually discard; just print what would happen\n"
+                             "  -v, --verbose          Verbose output\n"
+                             "  -h, --help             Print help\n");
 }
 
 // The range record sent with a request: first byte, then length.
@@ -272,16 +253,12 @@ TEST(Blkdiscard, RequestAndRangeThroughTheFence) {
   const std::string device = tmp.file("fakedisk");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOptions o;
-    for (const auto& a : c.args) o.args.push_back(at(a, device));
-    o.trees[tmp.path()] = {{"fakedisk", std::string(4096, 'x')}};
+    RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"fakedisk", std::string(4096, 'x')}}, discard_fence());
+    o.args = at(c.args, device);
     o.trees["/sys/class/block"] = {};
     if (!c.size.empty()) o.trees["/sys/class/block"]["fakedisk/size"] = c.size;
-    o.fence = discard_fence();
     auto r = run("qzblkdiscard", o);
-    EXPECT_EQ(r.out, at(c.out, device));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    expect_result(r, c.out, "", 0, device);
     ASSERT_EQ(r.fenced.size(), 1u);
     EXPECT_EQ(r.fenced[0].args[1], c.request);
     EXPECT_EQ(range_of(r.fenced[0]), c.range);
@@ -328,21 +305,24 @@ TEST(Blkdiscard, FailuresThroughTheFence) {
        "blkdiscard: @: discarding full device bytes from offset 0\n",
        "blkdiscard: @: range too large\n",
        0},
+      {"whole device from an offset past 2^64 bytes",
+       {"-o", "1024", "@"},
+       "36028797018963967\n",
+       0,
+       "",
+       "blkdiscard: @: range too large\n",
+       0},
   };
   TempDir tmp;
   const std::string device = tmp.file("fakedisk");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOptions o;
-    for (const auto& a : c.args) o.args.push_back(at(a, device));
-    o.trees[tmp.path()] = {{"fakedisk", ""}};
+    RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"fakedisk", ""}}, discard_fence(c.error));
+    o.args = at(c.args, device);
     o.trees["/sys/class/block"] = {};
     if (!c.size.empty()) o.trees["/sys/class/block"]["fakedisk/size"] = c.size;
-    o.fence = discard_fence(c.error);
     auto r = run("qzblkdiscard", o);
-    EXPECT_EQ(r.out, at(c.out, device));
-    EXPECT_EQ(r.err, at(c.err, device));
-    EXPECT_EQ(r.status, 1);
+    expect_result(r, c.out, c.err, 1, device);
     EXPECT_EQ(r.fenced.size(), c.calls);
   }
 }
@@ -409,11 +389,8 @@ TEST(Blkdiscard, LoopDeviceDiscardAndZeroOut) {
     {
       fenko::testing::LoopDevice loop(image);
       RunOptions o;
-      for (const auto& a : c.args) o.args.push_back(at(a, loop.path()));
-      auto r = run("qzblkdiscard", o);
-      EXPECT_EQ(r.out, at(c.out, loop.path()));
-      EXPECT_EQ(r.err, at(c.err, loop.path()));
-      EXPECT_EQ(r.status, c.status);
+      o.args = at(c.args, loop.path());
+      expect_result(run("qzblkdiscard", o), c.out, c.err, c.status, loop.path());
     }
     std::string expected = fenko::testing::pattern_bytes(0, kSize, 7);
     std::fill_n(expected.begin() + c.zero_start, c.zero_length, '\0');

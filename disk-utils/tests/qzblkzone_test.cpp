@@ -7,36 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "block_fixture.hpp"
 #include "fenko/testing.hpp"
 
 namespace {
-using fenko::testing::run;
+using block_fixture::Case;
+using block_fixture::run_cases;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-// Replaces "@" in each argument and expected text with the directory's path.
-std::string at(std::string text, const std::string& dir) {
-  for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos + dir.size()))
-    text.replace(pos, 1, dir);
-  return text;
-}
-
-void check(const Case& c, const std::string& dir, RunOptions o = {}) {
-  SCOPED_TRACE(c.name);
-  for (const auto& a : c.args) o.args.push_back(at(a, dir));
-  auto r = run("qzblkzone", o);
-  EXPECT_EQ(r.out, at(c.out, dir));
-  EXPECT_EQ(r.err, at(c.err, dir));
-  EXPECT_EQ(r.status, c.status);
-}
 
 TEST(Blkzone, Announcements) {
   TempDir tmp;
@@ -93,7 +71,7 @@ TEST(Blkzone, Announcements) {
   };
   ASSERT_EQ(::symlink((tmp.path() + "/disk").c_str(), (tmp.path() + "/link").c_str()), 0);
   ASSERT_EQ(::symlink((tmp.path() + "/nothing").c_str(), (tmp.path() + "/dangling").c_str()), 0);
-  for (const auto& c : cases) check(c, tmp.path());
+  run_cases("qzblkzone", cases, tmp.path());
 }
 
 TEST(Blkzone, UnsearchableDirectoryIsMissing) {
@@ -104,12 +82,13 @@ TEST(Blkzone, UnsearchableDirectoryIsMissing) {
   tmp.write("closed/disk", "");
   RunOptions o;
   o.drop_privileges = true;
-  check({"no search permission",
-         {"reset", "@/closed/disk"},
-         "",
-         "blkzone: @/closed/disk: No such file or directory\n",
-         1},
-        tmp.path(), o);
+  run_cases("qzblkzone",
+            {{"no search permission",
+              {"reset", "@/closed/disk"},
+              "",
+              "blkzone: @/closed/disk: No such file or directory\n",
+              1}},
+            tmp.path(), o);
 }
 
 TEST(Blkzone, ReportReadsTheZonedAttribute) {
@@ -172,48 +151,51 @@ TEST(Blkzone, ReportReadsTheZonedAttribute) {
        "",
        0},
   };
-  for (const auto& c : cases) check(c, tmp.path(), o);
+  run_cases("qzblkzone", cases, tmp.path(), o);
 }
 
 TEST(Blkzone, UsageErrors) {
   TempDir tmp;
   tmp.write("disk", "");
-  const std::vector<std::vector<std::string>> cases = {
-      {"Report", "@/disk"},
-      {"rep", "@/disk"},
-      {"report"},
-      {},
-      {"reset", "@/disk", "x"},
-      {"reset", "-o", "x", "@/disk"},
-      {"reset", "-c", "-1", "@/disk"},
-      {"reset", "-v", "-v", "@/disk"},
-      {"reset", "-o", "18446744073709551616", "@/disk"},
-      {"reset", "--version", "@/disk"},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    RunOptions o;
-    for (const auto& a : args) o.args.push_back(at(a, tmp.path()));
-    auto r = run("qzblkzone", o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_EQ(r.status, 2);
-  }
+  block_fixture::expect_usage_errors("qzblkzone",
+                                     {
+                                         {"Report", "@/disk"},
+                                         {"rep", "@/disk"},
+                                         {"report"},
+                                         {},
+                                         {"reset", "@/disk", "x"},
+                                         {"reset", "-o", "x", "@/disk"},
+                                         {"reset", "-c", "-1", "@/disk"},
+                                         {"reset", "-v", "-v", "@/disk"},
+                                         {"reset", "-o", "18446744073709551616", "@/disk"},
+                                         {"reset", "--version", "@/disk"},
+                                     },
+                                     tmp.path());
 }
 
+// The five command words, in order, in the help and in the usage error.
 TEST(Blkzone, CommandWordsInHelpAndUsageError) {
-  const char* kValues = "[possible values: report, reset, open, close, finish]";
-  auto bad = run("qzblkzone", {"Report", "/dev/null"});
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.err.find("'Report'"), std::string::npos) << bad.err;
-  EXPECT_NE(bad.err.find("<COMMAND>"), std::string::npos) << bad.err;
-  EXPECT_NE(bad.err.find(kValues), std::string::npos) << bad.err;
-
-  auto help = run("qzblkzone", {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Run zone command on a device\n")) << help.out;
-  EXPECT_NE(help.out.find(kValues), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("[default: 0]"), std::string::npos) << help.out;
+  block_fixture::expect_help(
+      "qzblkzone",
+      "Run zone command on a device\n\n"
+      "Usage: qzblkzone [OPTIONS] <COMMAND> <DEVICE>\n\n"
+      "Arguments:\n"
+      "  <COMMAND>  Zone command: report, reset, open, close, finish [possible values: report, reset, "
+      "open, close, finish]\n"
+      "  <DEVICE>   Block device\n\n"
+      "Options:\n"
+      "  -o, --offset <OFFSET>  Start zone LBA [default: 0]\n"
+      "  -c, --count <COUNT>    Maximum number of zones\n"
+      "  -v, --verbose          Verbose output\n"
+      "  -h, --help             Print help\n");
+  run_cases("qzblkzone", {{"capital letter",
+                           {"Report", "/dev/null"},
+                           "",
+                           "error: invalid value 'Report' for '<COMMAND>'\n"
+                           "  [possible values: report, reset, open, close, finish]\n\n"
+                           "Usage: qzblkzone [OPTIONS] <COMMAND> <DEVICE>\n\n"
+                           "For more information, try '--help'.\n",
+                           2}});
 }
 
 }  // namespace

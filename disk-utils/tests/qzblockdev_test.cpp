@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "block_fixture.hpp"
 #include "fenko/testing.hpp"
 
 namespace {
-using fenko::testing::run;
+using block_fixture::Case;
+using block_fixture::run_cases;
 using fenko::testing::RunOptions;
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
 
 TEST(Blockdev, AnswersAndAnnouncements) {
   const std::vector<Case> cases = {
@@ -50,49 +44,39 @@ TEST(Blockdev, AnswersAndAnnouncements) {
        "blockdev: /dev/..: cannot get device size\n",
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = run("qzblockdev", c.args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  run_cases("qzblockdev", cases);
 }
 
 TEST(Blockdev, UsageErrors) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--setra", "x", "/dev/x"},
-      {"--setra", "-1", "/dev/x"},
-      {"--setra", "18446744073709551616", "/dev/x"},
-      {"--setra", " 1", "/dev/x"},
-      {"--setra"},
-      {"--getss", "--getss", "/dev/x"},
-      {"-g", "/dev/x"},
-      {"--version"},
-      {"/dev/x", "/dev/y"},
-      {"-V", "/dev/x"},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    auto r = run("qzblockdev", args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos);
-    EXPECT_EQ(r.status, 2);
-  }
+  block_fixture::expect_usage_errors("qzblockdev", {
+                                                       {"--setra", "x", "/dev/x"},
+                                                       {"--setra", "-1", "/dev/x"},
+                                                       {"--setra", "18446744073709551616", "/dev/x"},
+                                                       {"--setra", " 1", "/dev/x"},
+                                                       {"--setra"},
+                                                       {"--getss", "--getss", "/dev/x"},
+                                                       {"-g", "/dev/x"},
+                                                       {"--version"},
+                                                       {"/dev/x", "/dev/y"},
+                                                       {"-V", "/dev/x"},
+                                                   });
 }
 
-TEST(Blockdev, HelpListsTheLongOptions) {
-  auto r = run("qzblockdev", {"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(r.out.starts_with("Call block device ioctls from the command line\n")) << r.out;
-  for (const char* option :
-       {"--getss", "--getbsz", "--getsize64", "--setra <SETRA>", "--flushbufs", "--rereadpt"}) {
-    EXPECT_NE(r.out.find(option), std::string::npos) << option;
-  }
-  // Every option is long only.
-  EXPECT_EQ(r.out.find("-g,"), std::string::npos);
+// Every option is long only.
+TEST(Blockdev, Help) {
+  block_fixture::expect_help("qzblockdev",
+                             "Call block device ioctls from the command line\n\n"
+                             "Usage: qzblockdev [OPTIONS] [DEVICE]\n\n"
+                             "Arguments:\n"
+                             "  [DEVICE]  Device\n\n"
+                             "Options:\n"
+                             "      --getss          Get logical sector size\n"
+                             "      --getbsz         Get block size\n"
+                             "      --getsize64      Get device size in bytes\n"
+                             "      --setra <SETRA>  Set read-ahead (sectors)\n"
+                             "      --flushbufs      Flush buffers\n"
+                             "      --rereadpt       Re-read partition table\n"
+                             "  -h, --help           Print help\n");
 }
 
 // The size comes from fake /sys/block and /sys/class/block trees.
@@ -149,17 +133,10 @@ TEST(Blockdev, SizeFromSysAttributes) {
        "",
        0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions o;
-    o.args = c.args;
-    o.trees["/sys/block"] = block;
-    o.trees["/sys/class/block"] = class_block;
-    auto r = run("qzblockdev", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  RunOptions o;
+  o.trees["/sys/block"] = block;
+  o.trees["/sys/class/block"] = class_block;
+  run_cases("qzblockdev", cases, {}, o);
 }
 
 }  // namespace

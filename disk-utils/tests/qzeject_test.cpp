@@ -13,28 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "block_fixture.hpp"
 #include "fenko/testing.hpp"
 
 namespace {
+using block_fixture::at;
+using block_fixture::Case;
+using block_fixture::expect_result;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-// Replaces "@" in a text with the given path.
-std::string at(std::string text, const std::string& path) {
-  for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos + path.size()))
-    text.replace(pos, 1, path);
-  return text;
-}
 
 // Both requests stopped before they reach the kernel.
 std::vector<FenceRule> tray_fence(int error = 0) {
@@ -66,27 +55,32 @@ TEST(Eject, WithoutTheFence) {
        "eject: close tray: /dev/null: Inappropriate ioctl for device (os error 25)\n",
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = run("qzeject", c.args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  block_fixture::run_cases("qzeject", cases);
 }
 
 TEST(Eject, UsageErrors) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-t", "-t", "/dev/null"}, {"-x", "/dev/null"}, {"/dev/null", "/dev/zero"}, {"--version"}, {"-V"},
-      {"--close", "/dev/null"},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    auto r = run("qzeject", args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_EQ(r.status, 2);
-  }
+  block_fixture::expect_usage_errors("qzeject", {
+                                                    {"-t", "-t", "/dev/null"},
+                                                    {"-x", "/dev/null"},
+                                                    {"/dev/null", "/dev/zero"},
+                                                    {"--version"},
+                                                    {"-V"},
+                                                    {"--close", "/dev/null"},
+                                                });
+}
+
+TEST(Eject, Help) {
+  block_fixture::expect_help("qzeject",
+                             "Eject removable media\n\n"
+                             "Usage: qzeject [OPTIONS] [DEVICE]\n\n"
+                             "Arguments:\n"
+                             "  [DEVICE]  Device or mount point\n\n"
+                             "Options:\n"
+                             "  -d, --default     Eject CD/DVD using the default drive\n"
+                             "  -T, --traytoggle  Toggle tray (close if open, open if closed)\n"
+                             "  -t, --trayclose   Close the tray\n"
+                             "  -v, --verbose     Verbose output\n"
+                             "  -h, --help        Print help\n");
 }
 
 TEST(Eject, RequestsThroughTheFence) {
@@ -151,14 +145,11 @@ TEST(Eject, RequestsThroughTheFence) {
   TempDir tmp;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunOptions o;
-    for (const auto& a : c.args) o.args.push_back(at(a, tmp.path()));
-    o.trees[tmp.path()] = {{"drive", ""}, {"media/", ""}, {"link", "->drive"}};
-    o.fence = tray_fence(c.error);
+    RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"drive", ""}, {"media/", ""}, {"link", "->drive"}},
+                                               tray_fence(c.error));
+    o.args = at(c.args, tmp.path());
     auto r = run("qzeject", o);
-    EXPECT_EQ(r.out, at(c.out, tmp.path()));
-    EXPECT_EQ(r.err, at(c.err, tmp.path()));
-    EXPECT_EQ(r.status, c.status);
+    expect_result(r, c.out, c.err, c.status, tmp.path());
     ASSERT_EQ(r.fenced.size(), 1u);
     EXPECT_EQ(r.fenced[0].args[1], c.request);
     EXPECT_EQ(r.fenced[0].args[2], 0u);
@@ -185,9 +176,7 @@ TEST(Eject, OpenRefused) {
     o.drop_privileges = true;
     o.fence = tray_fence();
     auto r = run("qzeject", o);
-    EXPECT_EQ(r.out, at(c.out, drive));
-    EXPECT_EQ(r.err, at(c.err, drive));
-    EXPECT_EQ(r.status, c.status);
+    expect_result(r, c.out, c.err, c.status, drive);
     EXPECT_TRUE(r.fenced.empty());
   }
 }
@@ -323,9 +312,7 @@ TEST(Eject, DefaultDrive) {
     o.trees["/dev"] = c.dev;
     o.fence = tray_fence();
     auto r = run("qzeject", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
+    expect_result(r, c.out, c.err, c.status);
     ASSERT_EQ(r.fenced.size(), c.calls);
     const bool close = std::find(c.args.begin(), c.args.end(), "-t") != c.args.end();
     if (c.calls == 1) {

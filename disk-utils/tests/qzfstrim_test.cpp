@@ -11,30 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "block_fixture.hpp"
 #include "fenko/testing.hpp"
 
 namespace {
+using block_fixture::at;
+using block_fixture::Case;
+using block_fixture::expect_result;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
 
 constexpr std::uint64_t kMax = UINT64_MAX;
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-// Replaces "@" in a text with the given path.
-std::string at(std::string text, const std::string& path) {
-  for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos + path.size()))
-    text.replace(pos, 1, path);
-  return text;
-}
 
 TEST(Fstrim, WithoutTheFence) {
   const std::vector<Case> cases = {
@@ -55,32 +44,35 @@ TEST(Fstrim, WithoutTheFence) {
        "fstrim: /dev/null: FITRIM ioctl failed: Inappropriate ioctl for device (os error 25)\n",
        0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = run("qzfstrim", c.args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  block_fixture::run_cases("qzfstrim", cases);
 }
 
 TEST(Fstrim, UsageErrors) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-o", "x", "/nonexistent"},
-      {"-l", "-1", "/nonexistent"},
-      {"-m", "1.5", "/nonexistent"},
-      {"-a", "-a"},
-      {"/nonexistent/a", "/nonexistent/b"},
-      {"--version"},
-      {"-l", "18446744073709551616", "/nonexistent"},
-  };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    auto r = run("qzfstrim", args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_EQ(r.status, 2);
-  }
+  block_fixture::expect_usage_errors("qzfstrim", {
+                                                     {"-o", "x", "/nonexistent"},
+                                                     {"-l", "-1", "/nonexistent"},
+                                                     {"-m", "1.5", "/nonexistent"},
+                                                     {"-a", "-a"},
+                                                     {"/nonexistent/a", "/nonexistent/b"},
+                                                     {"--version"},
+                                                     {"-l", "18446744073709551616", "/nonexistent"},
+                                                 });
+}
+
+TEST(Fstrim, Help) {
+  block_fixture::expect_help(
+      "qzfstrim",
+      "Discard unused blocks on a mounted filesystem\n\n"
+      "Usage: qzfstrim [OPTIONS] [MOUNTPOINT]\n\n"
+      "Arguments:\n"
+      "  [MOUNTPOINT]  Mountpoint or device\n\n"
+      "Options:\n"
+      "  -o, --offset <OFFSET>    Offset in bytes from which to start trimming [default: 0]\n"
+      "  -l, --length <LENGTH>    Maximum extent length for trim operations\n"
+      "  -m, --minimum <MINIMUM>  Minimum discard extent (bytes) [default: 0]\n"
+      "  -v, --verbose            Verbose output\n"
+      "  -a, --all                Trim all mounted filesystems\n"
+      "  -h, --help               Print help\n");
 }
 
 // The fstrim_range record: start, len, minlen.
@@ -106,11 +98,10 @@ std::vector<FenceRule> trim_fence(int error = 0) {
   return {{.syscall = "ioctl", .ioctl_request = FITRIM, .error = error, .buffer_arg = 2, .buffer_len = 24}};
 }
 
-RunOptions fenced(const TempDir& tmp, std::vector<std::string> args, int error = 0) {
-  RunOptions o;
-  for (auto& a : args) o.args.push_back(at(a, tmp.path()));
-  o.trees[tmp.path()] = {{"home/", ""}, {"srv/", ""}, {"boot/", ""}, {"file", "data"}};
-  o.fence = trim_fence(error);
+RunOptions fenced(const TempDir& tmp, const std::vector<std::string>& args, int error = 0) {
+  RunOptions o = block_fixture::fenced_tmpfs(
+      tmp, {{"home/", ""}, {"srv/", ""}, {"boot/", ""}, {"file", "data"}}, trim_fence(error));
+  o.args = at(args, tmp.path());
   return o;
 }
 
@@ -167,9 +158,7 @@ TEST(Fstrim, OnePathThroughTheFence) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     auto r = run("qzfstrim", fenced(tmp, c.args, c.error));
-    EXPECT_EQ(r.out, at(c.out, tmp.path()));
-    EXPECT_EQ(r.err, at(c.err, tmp.path()));
-    EXPECT_EQ(r.status, 0);
+    expect_result(r, c.out, c.err, 0, tmp.path());
     ASSERT_EQ(r.fenced.size(), c.records.size());
     for (std::size_t i = 0; i < c.records.size(); ++i) {
       EXPECT_EQ(r.fenced[i].args[1], FITRIM);
@@ -231,9 +220,7 @@ TEST(Fstrim, AllMountedFilesystems) {
     RunOptions o = fenced(tmp, c.args);
     o.files["/proc/mounts"] = at(c.table, tmp.path());
     auto r = run("qzfstrim", o);
-    EXPECT_EQ(r.out, at(c.out, tmp.path()));
-    EXPECT_EQ(r.err, at(c.err, tmp.path()));
-    EXPECT_EQ(r.status, 0);
+    expect_result(r, c.out, c.err, 0, tmp.path());
     EXPECT_EQ(r.fenced.size(), c.calls);
   }
 }
@@ -244,11 +231,10 @@ TEST(Fstrim, AllWithRefusals) {
   RunOptions o = fenced(tmp, {"--all"}, EROFS);
   o.files["/proc/mounts"] = at("a @/home ext4 rw 0 0\nb @/srv ext4 rw 0 0\n", tmp.path());
   auto r = run("qzfstrim", o);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, at("fstrim: @/home: FITRIM ioctl failed: Read-only file system (os error 30)\n"
-                      "fstrim: @/srv: FITRIM ioctl failed: Read-only file system (os error 30)\n",
-                      tmp.path()));
-  EXPECT_EQ(r.status, 0);
+  expect_result(r, "",
+                "fstrim: @/home: FITRIM ioctl failed: Read-only file system (os error 30)\n"
+                "fstrim: @/srv: FITRIM ioctl failed: Read-only file system (os error 30)\n",
+                0, tmp.path());
   EXPECT_EQ(r.fenced.size(), 2u);
 }
 

@@ -67,6 +67,16 @@ std::optional<std::uint64_t> whole_device_length(const std::string& device) {
   if (*sectors > kMax / kSectorSize) return std::nullopt;
   return *sectors * kSectorSize;
 }
+
+// The range's end must lie within 64 bits: a wrapped range would name other
+// bytes than the ones asked for.
+[[noreturn]] void range_too_large(const std::string& device) {
+  fenko::failf(kCommand, "{}: range too large", device);
+}
+
+bool range_fits(std::uint64_t start, const std::optional<std::uint64_t>& length) {
+  return length && *length <= kMax - start;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +101,7 @@ int main(int argc, char** argv) {
   std::string length_text = "full device";
   if (args.length) {
     length = round_up(*args.length);
-    if (!length || *length > kMax - start) fenko::failf(kCommand, "{}: range too large", device);
+    if (!range_fits(start, length)) range_too_large(device);
     length_text = std::to_string(*length);
   }
   const Request request = choose_request(args);
@@ -109,7 +119,7 @@ int main(int argc, char** argv) {
 
   if (!length) {
     length = whole_device_length(device);
-    if (!length) fenko::failf(kCommand, "{}: range too large", device);
+    if (!range_fits(start, length)) range_too_large(device);
   }
   std::uint64_t range[2] = {start, *length};
   if (::ioctl(fd->get(), request.number, range) != 0) {

@@ -1,8 +1,6 @@
 // blkzone: checks a device path and announces a zone command on it. No zone
 // request is sent and the device is never opened; "report" first checks the
 // device's queue/zoned attribute under /sys/block.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,12 +38,6 @@ std::string_view command_word(ZoneCommand command) {
   return {};
 }
 
-// The file status of the path, following symbolic links.
-bool path_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // The kernel marks a zoned disk "host-aware" or "host-managed"; a path with no
 // sysfs name, or a missing or unreadable attribute, counts as not zoned.
 bool is_zoned(const std::string& device) {
@@ -72,7 +64,8 @@ int main(int argc, char** argv) {
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .parse(argc, argv);
 
-  if (!path_exists(args.device)) fenko::failf(kCommand, "{}: No such file or directory", args.device);
+  // Any kind of file passes, symbolic links followed.
+  if (!fenko::file_status(args.device)) fenko::failf(kCommand, "{}: No such file or directory", args.device);
 
   if (args.command == ZoneCommand::report) {
     if (!is_zoned(args.device)) fenko::failf(kCommand, "{}: not a zoned block device", args.device);

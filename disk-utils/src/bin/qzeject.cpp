@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "lines.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "eject";
@@ -36,12 +36,7 @@ struct Args {
 std::string default_drive_path() {
   auto text = fenko::read_text_file("/proc/sys/dev/cdrom/info");
   if (!text) return std::string(kFallbackDrive);
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (std::string_view line : fenko::lines_of(*text)) {
     if (!line.starts_with("drive name:")) continue;
     std::string_view drives = line.substr(line.find(':') + 1);
     drives = drives.substr(0, drives.find(':'));
@@ -50,12 +45,6 @@ std::string default_drive_path() {
     return "/dev/" + std::string(words.front());
   }
   return std::string(kFallbackDrive);
-}
-
-// The file status of the path, following symbolic links.
-bool path_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
 }
 }  // namespace
 
@@ -79,7 +68,7 @@ int main(int argc, char** argv) {
 
   const std::string device = args.device ? *args.device : default_drive_path();
   if (args.verbose) fenko::out("{}: device is {}\n", kCommand, device);
-  if (!path_exists(device)) fenko::failf(kCommand, "device '{}' does not exist", device);
+  if (!fenko::file_status(device)) fenko::failf(kCommand, "device '{}' does not exist", device);
 
   const unsigned long request = args.close ? CDROMCLOSETRAY : CDROMEJECT;
   const std::string_view action = args.close ? "close tray" : "eject";

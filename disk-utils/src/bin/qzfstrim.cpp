@@ -17,6 +17,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "lines.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "fstrim";
@@ -53,17 +54,14 @@ void trim_path(const std::string& path, const Args& args) {
 }
 
 // The mount points of the mount table, in file order: the second field of
-// every line that has at least two. An unreadable table lists nothing.
+// every line that has at least two. An unreadable table, or one that is not
+// UTF-8 as a whole, lists nothing. (The platform's mount table reader wants
+// four fields a line and drops bad lines one by one, so it is not used here.)
 std::vector<std::string> mount_points(const std::string& table) {
   std::vector<std::string> points;
   auto text = fenko::read_text_file(table);
   if (!text) return points;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (std::string_view line : fenko::lines_of(*text)) {
     auto fields = fenko::split_white(line);
     if (fields.size() >= 2) points.emplace_back(fields[1]);
   }
