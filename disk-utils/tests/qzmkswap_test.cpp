@@ -350,6 +350,26 @@ TEST(Mkswap, RandomSourceFailure) {
   EXPECT_EQ(r.fenced.back().syscall, "getrandom");
 }
 
+TEST(Mkswap, Help) {
+  auto r = fenko::testing::run(kProgram, {"--help"});
+  EXPECT_EQ(r.out,
+            "Set up a Linux swap area\n"
+            "\n"
+            "Usage: qzmkswap [OPTIONS] <DEVICE> [SIZE]\n"
+            "\n"
+            "Arguments:\n"
+            "  <DEVICE>  Device\n"
+            "  [SIZE]    Size in KiB\n"
+            "\n"
+            "Options:\n"
+            "  -L, --label <LABEL>  Label\n"
+            "  -U, --uuid <UUID>    UUID\n"
+            "  -f, --force          Force\n"
+            "  -h, --help           Print help\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(Mkswap, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {},

@@ -377,6 +377,24 @@ TEST(Swaplabel, WriteFailure) {
   }
 }
 
+TEST(Swaplabel, Help) {
+  auto r = fenko::testing::run(kProgram, {"--help"});
+  EXPECT_EQ(r.out,
+            "Print or change the label or UUID of a swap area\n"
+            "\n"
+            "Usage: qzswaplabel [OPTIONS] <DEVICE>\n"
+            "\n"
+            "Arguments:\n"
+            "  <DEVICE>  Device\n"
+            "\n"
+            "Options:\n"
+            "  -L, --label <LABEL>  Set label\n"
+            "  -U, --uuid <UUID>    Set UUID\n"
+            "  -h, --help           Print help\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(Swaplabel, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"-L"}, {"-U"}, {"-x", "/nonexistent/fenko/swap"}, {"a", "b"}, {"-L", "a", "-L", "b", "c"},

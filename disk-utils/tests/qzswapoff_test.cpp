@@ -140,6 +140,26 @@ TEST(Swapoff, PathWithZeroByteIsNotPassedOn) {
   EXPECT_EQ(swapoff_calls(r), std::vector<std::string>{"/nonexistent/fenko/c"});
 }
 
+TEST(Swapoff, Help) {
+  SKIP_WITHOUT_ROOT();
+  auto r = run_swapoff({"--help"}, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");
+  EXPECT_EQ(r.out,
+            "Disable devices and files for paging and swapping\n"
+            "\n"
+            "Usage: qzswapoff [OPTIONS] [DEVICES]...\n"
+            "\n"
+            "Arguments:\n"
+            "  [DEVICES]...  Swap devices/files to disable\n"
+            "\n"
+            "Options:\n"
+            "  -a, --all      Disable all swap areas\n"
+            "  -v, --verbose  Verbose output\n"
+            "  -h, --help     Print help\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.fenced.empty());
+}
+
 TEST(Swapoff, UsageErrors) {
   SKIP_WITHOUT_ROOT();
   const std::vector<std::vector<std::string>> cases = {

@@ -346,6 +346,28 @@ TEST(Swapon, AllFromFstab) {
   }
 }
 
+TEST(Swapon, Help) {
+  SKIP_WITHOUT_ROOT();
+  auto r = run_swapon({"--help"}, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");
+  EXPECT_EQ(r.out,
+            "Enable devices and files for paging and swapping\n"
+            "\n"
+            "Usage: qzswapon [OPTIONS] [DEVICES]...\n"
+            "\n"
+            "Arguments:\n"
+            "  [DEVICES]...  Swap devices/files\n"
+            "\n"
+            "Options:\n"
+            "  -a, --all                  Enable all swap areas listed in /etc/fstab\n"
+            "  -v, --verbose              Verbose output\n"
+            "  -d, --discard              Discard freed swap pages\n"
+            "  -p, --priority <PRIORITY>  Set swap priority\n"
+            "  -h, --help                 Print help\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.fenced.empty());
+}
+
 TEST(Swapon, UsageErrors) {
   SKIP_WITHOUT_ROOT();
   const std::vector<std::vector<std::string>> cases = {
