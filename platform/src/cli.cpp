@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -209,7 +208,7 @@ std::optional<std::string> parse_value(std::string_view text, double& out) {
     return std::nullopt;
   }
   if (equals_folded(body, "nan")) {
-    out = std::copysign(std::numeric_limits<double>::quiet_NaN(), sign);
+    out = negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
     return std::nullopt;
   }
   if (!is_decimal_literal(body)) return std::string(kInvalidFloat);

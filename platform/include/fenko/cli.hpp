@@ -84,56 +84,31 @@ class Parser {
 
   template <class T>
   Parser& value(std::optional<T>& out, Opt o) {
-    return add_option(std::move(o), Binding::optional,
-                      [&out](std::string_view v) -> std::optional<std::string> {
-                        T parsed{};
-                        if (auto e = parse_value(v, parsed)) return e;
-                        out = std::move(parsed);
-                        return std::nullopt;
-                      });
+    return add_option(std::move(o), Binding::optional, assign_to(out));
   }
   // Needs o.default_text or o.required.
   template <class T>
   Parser& value(T& out, Opt o) {
-    return add_option(std::move(o), Binding::plain,
-                      [&out](std::string_view v) { return parse_value(v, out); });
+    return add_option(std::move(o), Binding::plain, assign_to(out));
   }
   // A repeatable option; each occurrence appends one value.
   template <class T>
   Parser& values(std::vector<T>& out, Opt o) {
-    return add_option(std::move(o), Binding::list, [&out](std::string_view v) -> std::optional<std::string> {
-      T parsed{};
-      if (auto e = parse_value(v, parsed)) return e;
-      out.push_back(std::move(parsed));
-      return std::nullopt;
-    });
+    return add_option(std::move(o), Binding::list, append_to(out));
   }
 
   template <class T>
   Parser& operand(std::optional<T>& out, Operand p) {
-    return add_operand(std::move(p), Binding::optional, {},
-                       [&out](std::string_view v) -> std::optional<std::string> {
-                         T parsed{};
-                         if (auto e = parse_value(v, parsed)) return e;
-                         out = std::move(parsed);
-                         return std::nullopt;
-                       });
+    return add_operand(std::move(p), Binding::optional, {}, assign_to(out));
   }
   // p.required must be true.
   template <class T>
   Parser& operand(T& out, Operand p) {
-    return add_operand(std::move(p), Binding::plain, {},
-                       [&out](std::string_view v) { return parse_value(v, out); });
+    return add_operand(std::move(p), Binding::plain, {}, assign_to(out));
   }
   template <class T>
   Parser& operands(std::vector<T>& out, Operand p) {
-    return add_operand(std::move(p), Binding::list, {},
-                       [&out](std::string_view v) -> std::optional<std::string> {
-                         T parsed{};
-                         if (auto e = parse_value(v, parsed)) return e;
-                         out.push_back(std::move(parsed));
-                         return std::nullopt;
-                       });
+    return add_operand(std::move(p), Binding::list, {}, append_to(out));
   }
   // An operand with a fixed set of words, matched byte for byte.
   template <class E>
@@ -168,6 +143,31 @@ class Parser {
   // How a value is bound: to a plain field (a value is always there), to an
   // optional field, or appended to a vector.
   enum class Binding { plain, optional, list };
+
+  // Stores that parse a value into a field, an optional field, or onto the
+  // end of a vector; the field keeps its value when parsing fails.
+  template <class T>
+  static Store assign_to(T& out) {
+    return [&out](std::string_view v) { return parse_value(v, out); };
+  }
+  template <class T>
+  static Store assign_to(std::optional<T>& out) {
+    return [&out](std::string_view v) -> std::optional<std::string> {
+      T parsed{};
+      if (auto e = parse_value(v, parsed)) return e;
+      out = std::move(parsed);
+      return std::nullopt;
+    };
+  }
+  template <class T>
+  static Store append_to(std::vector<T>& out) {
+    return [&out](std::string_view v) -> std::optional<std::string> {
+      T parsed{};
+      if (auto e = parse_value(v, parsed)) return e;
+      out.push_back(std::move(parsed));
+      return std::nullopt;
+    };
+  }
 
   Parser& add_option(Opt o, Binding binding, Store store);
   Parser& add_operand(Operand p, Binding binding, std::vector<std::string_view> words, Store store);
