@@ -8,6 +8,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "lines.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "swapoff";
@@ -23,17 +24,9 @@ struct Args {
 std::vector<std::string> active_swap_names() {
   const std::string text = fenko::read_text_file("/proc/swaps").value_or("");
   std::vector<std::string> names;
-  std::string_view rest = text;
-  bool heading = true;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (heading) {
-      heading = false;
-      continue;
-    }
-    auto fields = fenko::split_white(line);
+  auto lines = fenko::lines_of(text);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    auto fields = fenko::split_white(lines[i]);
     if (!fields.empty()) names.emplace_back(fields[0]);
   }
   return names;

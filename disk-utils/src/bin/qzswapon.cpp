@@ -10,6 +10,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "lines.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "swapon";
@@ -31,25 +32,11 @@ struct ActiveSwap {
   std::uint64_t used = 0;  // KiB
 };
 
-// Lines at "\n", without a "\r" just before it; a last line without "\n"
-// still counts.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-  }
-  return lines;
-}
-
 // /proc/swaps after its heading line; an unreadable table is empty.
 std::vector<ActiveSwap> read_active_swaps() {
   const std::string text = fenko::read_text_file("/proc/swaps").value_or("");
   std::vector<ActiveSwap> swaps;
-  auto lines = split_lines(text);
+  auto lines = fenko::lines_of(text);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     auto fields = fenko::split_white(lines[i]);
     if (fields.size() < 4) continue;
@@ -79,7 +66,7 @@ fenko::Result<void> enable_swap(const std::string& path, std::uint32_t flags) {
 std::vector<std::string> fstab_swap_entries() {
   const std::string text = fenko::read_text_file("/etc/fstab").value_or("");
   std::vector<std::string> entries;
-  for (auto line : split_lines(text)) {
+  for (auto line : fenko::lines_of(text)) {
     if (line.starts_with('#')) continue;
     auto fields = fenko::split_white(line);
     if (fields.size() >= 3 && fields[2] == "swap") entries.emplace_back(fields[0]);
