@@ -198,3 +198,26 @@ TEST(LineReader, ReadErrorIsAnOsError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, LinesOfAWholeText) {
+  struct Case {
+    std::string text;
+    std::vector<std::string_view> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r\nb\r", {"a", "b"}},
+      {"\n\nc", {"", "", "c"}},
+      {"x\r\r\n", {"x\r"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fenko::lines_of(c.text), c.lines);
+  }
+}
+
+}  // namespace

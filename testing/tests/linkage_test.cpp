@@ -119,6 +119,9 @@ TEST(Linkage, ReaderFindsTheCLibraryOfADynamicBinary) {
 
 TEST(Linkage, ProgramsNeedOnlyTheCLibraryAndTheirTableLibraries) {
   if (ft::sanitized_build()) GTEST_SKIP() << "sanitizer builds add their run-time libraries";
+#ifndef __OPTIMIZE__
+  GTEST_SKIP() << "unoptimised builds call math routines that optimised ones inline";
+#endif
   auto extras = table_libraries();
   EXPECT_EQ(extras["qzlogin"], std::set<std::string>{"libcrypt.so.1"});
   for (const auto& program : ft::all_programs()) {

@@ -10,7 +10,6 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "lines.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "swapon";

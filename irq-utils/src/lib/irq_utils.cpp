@@ -8,11 +8,7 @@ namespace fenko {
 std::vector<IrqInfo> parse_interrupts_text(std::string_view text) {
   std::vector<IrqInfo> list;
   bool header = true;
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line : lines_of(text)) {
     if (header) {  // the CPU names, whatever the line holds
       header = false;
       continue;
