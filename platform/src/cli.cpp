@@ -564,7 +564,7 @@ std::string Parser::usage_line(std::string_view bin, bool colour) const {
 
 namespace {
 
-// One row of a help section: the literal part of the spec (styled bold), the
+// One row of a help section: the literal part of the option or operand column (styled bold), the
 // value part (plain) and the help text with its annotations.
 struct Row {
   std::string literal;
