@@ -211,6 +211,12 @@ TEST(Fstrim, AllMountedFilesystems) {
        "fstrim: @/with\\040blank: No such file or directory (os error 2)\n"
        "fstrim: @/missing: No such file or directory (os error 2)\n",
        1},
+      {"a zero byte in a mount point: the path before it is not trimmed",
+       {"-a"},
+       std::string("a @/home\0x ext4 rw 0 0\nb @/srv ext4 rw 0 0\n", 43),
+       "fstrim: @/srv: 18446744073709551615 bytes were trimmed\n",
+       std::string("fstrim: @/home\0x: path contains a zero byte\n", 44),
+       1},
       {"empty table", {"-a", "@/home"}, "", "", "", 0},
       {"table not UTF-8", {"-a"}, "a @/home ext4 rw 0 0\n\xff\n", "", "", 0},
   };

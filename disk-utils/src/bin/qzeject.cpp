@@ -67,7 +67,10 @@ int main(int argc, char** argv) {
 
   const std::string device = args.device ? *args.device : default_drive_path();
   if (args.verbose) fenko::out("{}: device is {}\n", kCommand, device);
-  if (!fenko::file_status(device)) fenko::failf(kCommand, "device '{}' does not exist", device);
+  // A drive name read from the table may hold a zero byte; the kernel would
+  // see only the part before it, which names another path.
+  if (device.find('\0') != std::string::npos || !fenko::file_status(device))
+    fenko::failf(kCommand, "device '{}' does not exist", device);
 
   const unsigned long request = args.close ? CDROMCLOSETRAY : CDROMEJECT;
   const std::string_view action = args.close ? "close tray" : "eject";

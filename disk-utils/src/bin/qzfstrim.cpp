@@ -35,6 +35,12 @@ struct Args {
 
 // Trims one path and reports the outcome; nothing goes back to the caller.
 void trim_path(const std::string& path, const Args& args) {
+  // A mount point read from the table may hold a zero byte; the kernel would
+  // see only the part before it, which names another path.
+  if (path.find('\0') != std::string::npos) {
+    fenko::err("{}: {}: path contains a zero byte\n", kCommand, path);
+    return;
+  }
   auto fd = fenko::open_file(path, O_RDONLY);
   if (!fd) {
     fenko::err("{}: {}: {}\n", kCommand, path, fd.error().text());
