@@ -387,6 +387,13 @@ TEST(Zramctl, Listing) {
         {"zram123456789/comp_algorithm", "an-algorithm-name-of-length-30\n"}},
        {{"zram123456789/", ""}},
        std::string(kHeader) + "/dev/zram123456789 17179869183G an-algorithm-name-of-length-30\n"},
+      // Characters that take two terminal columns still count as one each.
+      {"wide characters are padded as characters",
+       {},
+       {{"zram\u6f22/disksize", "0\n"}, {"zram\u6f22/comp_algorithm", "[\u6f22\u5b57]\n"}},
+       {{"zram\u6f22/", ""}},
+       std::string(kHeader) + "/dev/zram\u6f22" + std::string(2, ' ') + " " + pad_left("0B", 12) + " " +
+           "\u6f22\u5b57" + std::string(14, ' ') + "\n"},
   });
 }
 
