@@ -1,6 +1,7 @@
 // isosize end to end on image files holding a primary volume descriptor, and
 // on a block device (LoopDevice) over such an image.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -136,6 +137,7 @@ TEST(Isosize, Failures) {
   make_iso(dir.file("terminator.iso"), {.type = 255});
   make_iso(dir.file("badid.iso"), {.id = "CD002"});
   make_iso(dir.file("short.iso"), {}, 34815);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);  // no writer: never waited for
   fenko::testing::make_sparse(dir.file("empty"), 0);
   const std::string msg = ": unable to read ISO 9660 volume descriptor\n";
   std::vector<Case> cases = {
@@ -147,6 +149,7 @@ TEST(Isosize, Failures) {
       {"one byte short", {"short.iso"}, "", "isosize: short.iso" + msg, 1},
       {"empty", {"empty"}, "", "isosize: empty" + msg, 1},
       {"directory", {"."}, "", "isosize: ." + msg, 1},
+      {"fifo, then an image", {"fifo", "a.iso"}, "2048000\n", "isosize: fifo" + msg, 1},
       {"first missing, second read", {"nosuch", "a.iso"}, "2048000\n", "isosize: nosuch" + msg, 1},
       {"first read, second missing",
        {"a.iso", "nosuch", "a.iso"},

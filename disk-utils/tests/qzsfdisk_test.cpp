@@ -277,6 +277,9 @@ struct ScriptCase {
 };
 
 TEST(SfdiskScript, LinesToWrittenSector) {
+  // Many entries after the fourth: each is counted, none is kept or checked.
+  std::string long_script = "size=1\nsize=2\nsize=3\nsize=4\n";
+  for (int i = 0; i < 200000; ++i) long_script += "start=99999999999999, size=18446744073709551615\n";
   std::vector<ScriptCase> cases = {
       {"one bootable line", "start=2048, size=204800, type=83, bootable\n", {{1, 0x80, 0x83, 2048, 204800}}},
       {"size alone", "size=100\n", {{1, 0, 0x83, 0, 100}}},
@@ -313,6 +316,10 @@ TEST(SfdiskScript, LinesToWrittenSector) {
        {{1, 0, 0x83, 0, 1}, {2, 0, 0x83, 0, 2}, {3, 0, 0x83, 0, 3}, {4, 0, 0x83, 0, 4}},
        5},
       {"empty input", "", {}},
+      {"a long script, four stored",
+       long_script,
+       {{1, 0, 0x83, 0, 1}, {2, 0, 0x83, 0, 2}, {3, 0, 0x83, 0, 3}, {4, 0, 0x83, 0, 4}},
+       200004},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,7 +36,9 @@ struct VolumeSize {
 };
 
 std::optional<VolumeSize> read_volume_size(const std::string& path) {
-  auto fd = fenko::open_file(path, O_RDONLY);
+  // Non-blocking, so that a FIFO without a writer is not waited for: it
+  // cannot be positioned, and the read below refuses it.
+  auto fd = fenko::open_file(path, O_RDONLY | O_NONBLOCK);
   if (!fd) return std::nullopt;
   std::array<std::uint8_t, kDescriptorSize> d{};
   auto got = fenko::pread_full(fd->get(), d.data(), d.size(), kDescriptorOffset);

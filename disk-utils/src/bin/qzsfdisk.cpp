@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -213,9 +214,12 @@ std::optional<fenko::mbr::ScriptEntry> parse_script_line(std::string_view line) 
   return e;
 }
 
-// Reads the script, then writes the new sector to the device.
+// Reads the script, then writes the new sector to the device. Only the first
+// four entries are stored; the rest are counted, so a long script streams.
 int run_script(const Args& args, const std::string& device) {
+  constexpr std::size_t kSlots = 4;
   std::vector<fenko::mbr::ScriptEntry> entries;
+  std::uint64_t count = 0;
   fenko::LineReader reader(0);
   while (true) {
     auto line = reader.next();
@@ -224,9 +228,12 @@ int run_script(const Args& args, const std::string& device) {
       return 1;
     }
     if (!*line) break;
-    if (auto e = parse_script_line(**line)) entries.push_back(*e);
+    if (auto e = parse_script_line(**line)) {
+      if (entries.size() < kSlots) entries.push_back(*e);
+      ++count;
+    }
   }
-  fenko::err("{}: read {} partition(s) from script\n", kCommand, entries.size());
+  fenko::err("{}: read {} partition(s) from script\n", kCommand, count);
 
   auto sector = fenko::mbr::build_mbr_sector(entries);
   if (!sector) {
