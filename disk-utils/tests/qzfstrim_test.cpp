@@ -3,6 +3,7 @@
 // the test mounted, with a fake mount table for "-a".
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -228,6 +229,29 @@ TEST(Fstrim, AllMountedFilesystems) {
     auto r = run("qzfstrim", o);
     expect_result(r, c.out, c.err, 0, tmp.path());
     EXPECT_EQ(r.fenced.size(), c.calls);
+  }
+}
+
+// A FIFO without a writer (a file mounted over one, or the operand) does not
+// hold the program up: it opens at once and the request is refused.
+TEST(Fstrim, FifoWithoutWriter) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  TempDir fifos;
+  const std::string fifo = fifos.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TempDir tmp;
+  RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"home/", ""}, {"fifo", "->" + fifo}}, trim_fence(ENOTTY));
+  o.files["/proc/mounts"] = at("a @/fifo ext4 rw 0 0\nb @/home ext4 rw 0 0\n", tmp.path());
+  const std::vector<std::vector<std::string>> runs = {{"@/fifo"}, {"-a"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0]);
+    o.args = at(args, tmp.path());
+    auto r = run("qzfstrim", o);
+    const std::string refused = ": FITRIM ioctl failed: Inappropriate ioctl for device (os error 25)\n";
+    std::string err = "fstrim: @/fifo" + refused;
+    if (args[0] == "-a") err += "fstrim: @/home" + refused;
+    expect_result(r, "", err, 0, tmp.path());
+    EXPECT_FALSE(r.timed_out);
   }
 }
 

@@ -41,7 +41,9 @@ void trim_path(const std::string& path, const Args& args) {
     fenko::err("{}: {}: path contains a zero byte\n", kCommand, path);
     return;
   }
-  auto fd = fenko::open_file(path, O_RDONLY);
+  // Non-blocking, so that a FIFO without a writer is refused by the request
+  // instead of holding up the walk; directories and devices open as usual.
+  auto fd = fenko::open_file(path, O_RDONLY | O_NONBLOCK);
   if (!fd) {
     fenko::err("{}: {}: {}\n", kCommand, path, fd.error().text());
     return;
