@@ -259,4 +259,26 @@ Result<std::optional<std::string>> LineReader::next() {
   }
 }
 
+namespace {
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+}  // namespace
+
+std::string pad_right(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (const std::size_t n = code_points(text); n < width) out.append(width - n, ' ');
+  return out;
+}
+
+std::string pad_left(std::string_view text, std::size_t width) {
+  const std::size_t n = code_points(text);
+  std::string out(n < width ? width - n : 0, ' ');
+  out += text;
+  return out;
+}
+
 }  // namespace fenko

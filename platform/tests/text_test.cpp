@@ -221,3 +221,28 @@ TEST(Text, LinesOfAWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, PaddedColumnsCountCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t width;
+    std::string right, left;
+  };
+  const std::vector<Case> cases = {
+      {"ab", 4, "ab  ", "  ab"},
+      {"abcd", 4, "abcd", "abcd"},
+      {"abcdef", 4, "abcdef", "abcdef"},  // never cut
+      {"", 2, "  ", "  "},
+      {"\u76d8x", 4, "\u76d8x  ", "  \u76d8x"},  // a wide character is one character
+      {"\u00e9\u0301", 3, "\u00e9\u0301 ", " \u00e9\u0301"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fenko::pad_right(c.text, c.width), c.right);
+    EXPECT_EQ(fenko::pad_left(c.text, c.width), c.left);
+  }
+}
+
+}  // namespace

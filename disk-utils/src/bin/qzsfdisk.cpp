@@ -117,8 +117,8 @@ void print_list(std::string_view device, fenko::mbr::LabelType label, std::uint6
   fenko::out("{:<16} {:<6} {:<12} {:<12} {:<12} {} {}\n", "Device", "Boot", "Start", "End", "Sectors", "Id",
              "Type");
   for (const auto& p : parts)
-    fenko::out("{:<16} {:<6} {:<12} {:<12} {:<12} {:02x} Linux\n", p.node, p.bootable ? "*" : " ", p.start,
-               p.start + p.size - 1, p.size, p.type);
+    fenko::out("{} {:<6} {:<12} {:<12} {:<12} {:02x} Linux\n", fenko::pad_right(p.node, 16),
+               p.bootable ? "*" : " ", p.start, p.start + p.size - 1, p.size, p.type);
 }
 
 // Shows one device in the form the options select; failures are reported and

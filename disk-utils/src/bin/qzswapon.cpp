@@ -80,21 +80,12 @@ std::string format_size(std::uint64_t kib) {
   return fmt::format("{:.1f}G", static_cast<double>(kib) / 1048576.0);
 }
 
-// The text followed by blanks up to `width` characters; never cut.
-std::string pad(std::string_view text, std::size_t width) {
-  std::size_t chars = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
-  std::string out(text);
-  if (chars < width) out.append(width - chars, ' ');
-  return out;
-}
-
 void show_table() {
-  fenko::out("{} {} {} {} PRIO\n", pad("NAME", 40), pad("TYPE", 10), pad("SIZE", 12), pad("USED", 12));
+  fenko::out("{} {} {} {} PRIO\n", fenko::pad_right("NAME", 40), fenko::pad_right("TYPE", 10),
+             fenko::pad_right("SIZE", 12), fenko::pad_right("USED", 12));
   for (const auto& swap : read_active_swaps()) {
-    fenko::out("{} {} {} {} -1\n", pad(swap.name, 40), pad(swap.type, 10), pad(format_size(swap.size), 12),
-               pad(format_size(swap.used), 12));
+    fenko::out("{} {} {} {} -1\n", fenko::pad_right(swap.name, 40), fenko::pad_right(swap.type, 10),
+               fenko::pad_right(format_size(swap.size), 12), fenko::pad_right(format_size(swap.used), 12));
   }
 }
 }  // namespace

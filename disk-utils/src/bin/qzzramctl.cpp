@@ -118,19 +118,9 @@ std::string algorithm_text(std::string_view name) {
   return *content;
 }
 
-// The text with blanks up to `width` characters, after it or, right-aligned,
-// before it; never cut. Characters are code points, whatever their width on a
-// terminal.
-std::string padded(std::string_view text, std::size_t width, bool right_aligned = false) {
-  std::size_t chars = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
-  const std::string blanks(chars < width ? width - chars : 0, ' ');
-  return right_aligned ? blanks + std::string(text) : std::string(text) + blanks;
-}
-
 void print_row(std::string_view device, std::string_view disksize, std::string_view algorithm) {
-  fenko::out("{} {} {}\n", padded(device, 12), padded(disksize, 12, true), padded(algorithm, 16));
+  fenko::out("{} {} {}\n", fenko::pad_right(device, 12), fenko::pad_left(disksize, 12),
+             fenko::pad_right(algorithm, 16));
 }
 
 void print_listing() {

@@ -13,6 +13,7 @@
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "wipefs";
@@ -87,7 +88,7 @@ fenko::Result<void> erase_signature(const std::string& device, const Signature& 
 void list_signatures(const std::string& device, const std::vector<const Signature*>& found) {
   fenko::out("{:<20} {:<10} {:<20} {}\n", "DEVICE", "OFFSET", "TYPE", "UUID");
   for (const Signature* sig : found)
-    fenko::out("{:<20} 0x{:08x} {:<20} -\n", device, sig->offset, sig->type_name);
+    fenko::out("{} 0x{:08x} {:<20} -\n", fenko::pad_right(device, 20), sig->offset, sig->type_name);
 }
 }  // namespace
 

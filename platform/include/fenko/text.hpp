@@ -34,6 +34,12 @@ std::optional<std::uint64_t> parse_u64(std::string_view text);
 std::optional<std::int32_t> parse_i32(std::string_view text);
 std::optional<std::int64_t> parse_i64(std::string_view text);
 
+// Columns of a padded table: the text with blanks after it (pad_right) or
+// before it (pad_left) up to `width` characters, never cut. Characters are
+// code points, whatever their width on a terminal.
+std::string pad_right(std::string_view text, std::size_t width);
+std::string pad_left(std::string_view text, std::size_t width);
+
 // The lines of a text held whole: each "\n" ends a line and goes with one
 // "\r" just before it; a last line without "\n" is still a line.
 inline std::vector<std::string_view> lines_of(std::string_view text) {
