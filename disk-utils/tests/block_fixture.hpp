@@ -67,10 +67,7 @@ inline void expect_usage_errors(std::string_view program, const std::vector<std:
     fenko::testing::RunOptions o;
     o.args = at(args, path);
     auto r = fenko::testing::run(program, o);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_NE(r.err.find("\nUsage: "), std::string::npos) << r.err;
-    EXPECT_EQ(r.status, 2);
+    fenko::testing::expect_usage_error(r);
   }
 }
 

@@ -85,10 +85,7 @@ inline void expect_usage_errors(std::string_view program, const std::vector<std:
   for (const auto& args : cases) {
     SCOPED_TRACE(joined(args));
     auto r = fenko::testing::run(program, args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
-    EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r.err;
+    fenko::testing::expect_usage_error(r);
     EXPECT_NE(::access(untouched.c_str(), F_OK), 0);
   }
 }

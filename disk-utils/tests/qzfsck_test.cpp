@@ -123,9 +123,7 @@ TEST_F(FsckFrontEnd, UsageErrorsStartNothing) {
   for (const auto& args : cases) {
     SCOPED_TRACE(mkfs_fixture::joined(args));
     auto r = fsck(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    fenko::testing::expect_usage_error(r);
     EXPECT_EQ(log(), "");
   }
 }

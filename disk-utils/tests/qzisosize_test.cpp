@@ -168,9 +168,7 @@ TEST(Isosize, Failures) {
     o.args = args;
     o.cwd = dir.path();
     RunResult r = fenko::testing::run("qzisosize", o);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    fenko::testing::expect_usage_error(r);
   }
 }
 

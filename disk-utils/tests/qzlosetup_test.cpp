@@ -248,9 +248,7 @@ TEST(Losetup, UsageErrors) {
            {"-x"}, {"/dev/loop0", "/dev/loop1"}, {"-l", "-l"}, {"--list=1"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     RunResult res = losetup(args, mixed_tree());
-    EXPECT_EQ(res.out, "");
-    EXPECT_TRUE(res.err.starts_with("error: ")) << res.err;
-    EXPECT_EQ(res.status, 2);
+    fenko::testing::expect_usage_error(res);
   }
 }
 

@@ -91,9 +91,7 @@ TEST_F(MkfsFrontEnd, UsageErrorsStartNothing) {
   for (const auto& args : cases) {
     SCOPED_TRACE(mkfs_fixture::joined(args));
     auto r = mkfs(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    fenko::testing::expect_usage_error(r);
     EXPECT_EQ(log(), "");
   }
 }
@@ -135,9 +133,7 @@ TEST(MkfsIntegration, BuildsWithTheSuitesBuilders) {
   // The cramfs builder needs two operands; the front end passes one, and
   // ends with the builder's usage status.
   r = with_commands({"-t", "cramfs", "."});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+  fenko::testing::expect_usage_error(r);
 
   r = with_commands({"disk.img"});
   EXPECT_EQ(r.status, 1);

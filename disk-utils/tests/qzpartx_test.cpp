@@ -125,9 +125,7 @@ TEST(Partx, Failures) {
     RunOptions o;
     o.args = args;
     RunResult r = fenko::testing::run("qzpartx", o);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    fenko::testing::expect_usage_error(r);
   }
 }
 

@@ -262,9 +262,7 @@ TEST(SfdiskUsage, MissingDeviceAndOptionErrors) {
     SCOPED_TRACE(args[0]);
     TempDir dir;
     auto r = sfdisk(dir, args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+    fenko::testing::expect_usage_error(r);
   }
 }
 

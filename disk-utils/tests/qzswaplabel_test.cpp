@@ -402,9 +402,7 @@ TEST(Swaplabel, UsageErrors) {
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     auto r = fenko::testing::run(kProgram, args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, 7), "error: ");
-    EXPECT_EQ(r.status, 2);
+    fenko::testing::expect_usage_error(r);
   }
 }
 

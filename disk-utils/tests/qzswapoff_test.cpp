@@ -167,9 +167,7 @@ TEST(Swapoff, UsageErrors) {
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     auto r = run_swapoff(args, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, 7), "error: ");
-    EXPECT_EQ(r.status, 2);
+    fenko::testing::expect_usage_error(r);
     EXPECT_TRUE(r.fenced.empty());
   }
 }

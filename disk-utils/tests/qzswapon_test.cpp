@@ -383,9 +383,7 @@ TEST(Swapon, UsageErrors) {
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
     auto r = run_swapon(args, kHeading, "/nonexistent/fenko/f none swap sw\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, 7), "error: ");
-    EXPECT_EQ(r.status, 2);
+    fenko::testing::expect_usage_error(r);
     EXPECT_TRUE(r.fenced.empty());
   }
 }

@@ -492,9 +492,7 @@ TEST(Zramctl, UsageErrors) {
        }) {
     SCOPED_TRACE(::testing::PrintToString(args));
     RunResult res = zramctl(args, {{"zram0/", ""}}, {{"zram0/", ""}});
-    EXPECT_EQ(res.out, "");
-    EXPECT_TRUE(res.err.starts_with("error: ")) << res.err;
-    EXPECT_EQ(res.status, 2);
+    fenko::testing::expect_usage_error(res);
   }
 }
 

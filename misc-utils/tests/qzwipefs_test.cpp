@@ -362,9 +362,7 @@ TEST(Wipefs, UsageErrors) {
        std::vector<std::vector<std::string>>{{}, {"-a"}, {"-x", "d.img"}, {"-a", "-a", "d.img"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     RunResult res = wipefs(dir, args);
-    EXPECT_EQ(res.out, "");
-    EXPECT_TRUE(res.err.starts_with("error: ")) << res.err;
-    EXPECT_EQ(res.status, 2);
+    fenko::testing::expect_usage_error(res);
   }
 }
 

@@ -820,4 +820,11 @@ RunResult run(std::string_view program, std::vector<std::string> args) {
   return run(program, options);
 }
 
+void expect_usage_error(const RunResult& result) {
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("error: ")) << result.err;
+  EXPECT_NE(result.err.find("\nUsage: "), std::string::npos) << result.err;
+  EXPECT_EQ(result.status, 2);
+}
+
 }  // namespace fenko::testing

@@ -130,6 +130,10 @@ RunResult run(std::string_view program, std::vector<std::string> args);
 // Runs a path that is not one of the built programs (a fixture script).
 RunResult run_path(const std::string& path, const RunOptions& options);
 
+// A command line refused by the option handling, as the user sees it: nothing
+// on standard output, "error: " and the usage line on standard error, status 2.
+void expect_usage_error(const RunResult& result);
+
 // A temporary directory, removed with everything in it.
 class TempDir {
  public:
