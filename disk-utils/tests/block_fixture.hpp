@@ -15,14 +15,7 @@
 
 namespace block_fixture {
 
-// One run of a program: its arguments, and exactly what it writes and ends with.
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
+using fenko::testing::Case;
 
 // The text with every "@" replaced by the path; unchanged when no path is given.
 inline std::string at(std::string text, const std::string& path) {
@@ -50,12 +43,10 @@ inline void expect_result(const fenko::testing::RunResult& r, const std::string&
 // arguments and the expected texts.
 inline void run_cases(std::string_view program, const std::vector<Case>& cases, const std::string& path = {},
                       const fenko::testing::RunOptions& options = {}) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fenko::testing::RunOptions o = options;
-    o.args = at(c.args, path);
-    expect_result(fenko::testing::run(program, o), c.out, c.err, c.status, path);
-  }
+  std::vector<Case> replaced;
+  for (const auto& c : cases)
+    replaced.push_back({c.name, at(c.args, path), at(c.out, path), at(c.err, path), c.status});
+  fenko::testing::expect_cases(program, replaced, options);
 }
 
 // Each argument list is refused by the option handling: nothing on standard

@@ -43,25 +43,12 @@ void make_iso(const std::string& path, const Descriptor& d, std::uint64_t size =
   fenko::testing::write_bytes(path, 32768, pvd.substr(0, size > 32768 ? size - 32768 : 0));
 }
 
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
+using fenko::testing::Case;
 
 void check(const std::vector<Case>& cases, const std::string& cwd) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions o;
-    o.args = c.args;
-    o.cwd = cwd;
-    RunResult r = fenko::testing::run("qzisosize", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  RunOptions o;
+  o.cwd = cwd;
+  fenko::testing::expect_cases("qzisosize", cases, o);
 }
 
 TEST(Isosize, Lines) {

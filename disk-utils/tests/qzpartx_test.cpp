@@ -14,25 +14,12 @@ using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using fenko::testing::TempDir;
 
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
+using fenko::testing::Case;
 
 void check(const std::vector<Case>& cases, const std::string& cwd = "/") {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunOptions o;
-    o.args = c.args;
-    o.cwd = cwd;
-    RunResult r = fenko::testing::run("qzpartx", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-  }
+  RunOptions o;
+  o.cwd = cwd;
+  fenko::testing::expect_cases("qzpartx", cases, o);
 }
 
 TEST(Partx, Announcements) {

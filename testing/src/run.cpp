@@ -820,6 +820,18 @@ RunResult run(std::string_view program, std::vector<std::string> args) {
   return run(program, options);
 }
 
+void expect_cases(std::string_view program, const std::vector<Case>& cases, const RunOptions& options) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o = options;
+    o.args = c.args;
+    const RunResult r = run(program, o);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
 void expect_usage_error(const RunResult& result) {
   EXPECT_EQ(result.out, "");
   EXPECT_TRUE(result.err.starts_with("error: ")) << result.err;
