@@ -21,12 +21,18 @@ UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+Result<void> check_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return plain_error("path contains a zero byte");
+  return {};
+}
+
 Result<UniqueFd> open_file(const std::string& path, int flags, mode_t mode) {
+  FENKO_TRY(check_path(path));
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail_os();
+  if (fd < 0) return os_error();
   return UniqueFd(fd);
 }
 
@@ -37,7 +43,7 @@ Result<std::size_t> read_full(int fd, void* buf, std::size_t len) {
     ssize_t n = ::read(fd, p + done, len - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail_os();
+      return os_error();
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -52,7 +58,7 @@ Result<std::size_t> pread_full(int fd, void* buf, std::size_t len, std::uint64_t
     ssize_t n = ::pread(fd, p + done, len - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail_os();
+      return os_error();
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -67,7 +73,7 @@ Result<void> write_all(int fd, const void* buf, std::size_t len) {
     ssize_t n = ::write(fd, p + done, len - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail_os();
+      return os_error();
     }
     done += static_cast<std::size_t>(n);
   }
@@ -81,7 +87,7 @@ Result<void> pwrite_all(int fd, const void* buf, std::size_t len, std::uint64_t 
     ssize_t n = ::pwrite(fd, p + done, len - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail_os();
+      return os_error();
     }
     done += static_cast<std::size_t>(n);
   }
@@ -108,7 +114,7 @@ Result<std::string> read_file(const std::string& path) {
 
 Result<std::string> read_text_file(const std::string& path) {
   auto data = read_file(path);
-  if (data && !is_utf8(*data)) return fail_plain(std::string(kInvalidUtf8));
+  if (data && !is_utf8(*data)) return plain_error(std::string(kInvalidUtf8));
   return data;
 }
 
@@ -116,6 +122,11 @@ std::optional<std::string> read_attribute(const std::string& path) {
   auto text = read_text_file(path);
   if (!text) return std::nullopt;
   return std::string(trim(*text));
+}
+
+Result<void> write_attribute(const std::string& path, std::string_view value) {
+  auto fd = FENKO_TRY(open_file(path, O_WRONLY));
+  return write_all(fd.get(), value);
 }
 
 std::optional<std::string> sysfs_name(std::string_view device_path) {
@@ -175,8 +186,9 @@ std::optional<std::string> block_attribute(std::string_view device_path, std::st
 }
 
 Result<std::vector<std::string>> list_directory(const std::string& path) {
+  FENKO_TRY(check_path(path));
   DIR* dir = ::opendir(path.c_str());  // the C library opens it close-on-exec
-  if (dir == nullptr) return fail_os();
+  if (dir == nullptr) return os_error();
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -184,7 +196,7 @@ Result<std::vector<std::string>> list_directory(const std::string& path) {
     if (entry == nullptr) {
       const int code = errno;
       ::closedir(dir);
-      if (code != 0) return fail_os(code);
+      if (code != 0) return os_error(code);
       return names;
     }
     const std::string_view name = entry->d_name;
@@ -193,14 +205,16 @@ Result<std::vector<std::string>> list_directory(const std::string& path) {
 }
 
 Result<struct stat> file_status(const std::string& path) {
+  FENKO_TRY(check_path(path));
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fail_os();
+  if (::stat(path.c_str(), &st) != 0) return os_error();
   return st;
 }
 
 Result<struct stat> link_status(const std::string& path) {
+  FENKO_TRY(check_path(path));
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return fail_os();
+  if (::lstat(path.c_str(), &st) != 0) return os_error();
   return st;
 }
 

@@ -73,7 +73,7 @@ int read_start_error(int report) {
 Result<int> wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return fail_os();
+    if (errno != EINTR) return os_error();
   }
   return status;
 }
@@ -100,20 +100,20 @@ bool ChildStatus::signaled() const { return WIFSIGNALED(wait_status); }
 int ChildStatus::signal() const { return WTERMSIG(wait_status); }
 
 Result<ChildStatus> run_and_wait(std::span<const std::string> words) {
-  if (words.empty()) return fail_os(ENOENT);
+  if (words.empty()) return os_error(ENOENT);
   std::vector<char*> argv = make_argv(words);
   // What is still buffered would otherwise be written twice, or after the
   // child's own output.
   flush_stdout();
 
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return fail_os();
+  if (::pipe2(report, O_CLOEXEC) != 0) return os_error();
   pid_t pid = ::fork();
   if (pid < 0) {
     int code = errno;
     ::close(report[0]);
     ::close(report[1]);
-    return fail_os(code);
+    return os_error(code);
   }
   if (pid == 0) {
     ::close(report[0]);
@@ -124,7 +124,7 @@ Result<ChildStatus> run_and_wait(std::span<const std::string> words) {
   ::close(report[0]);
 
   Result<int> status = wait_for(pid);
-  if (start_error != 0) return fail_os(start_error);
+  if (start_error != 0) return os_error(start_error);
   if (!status) return std::unexpected(status.error());
   return ChildStatus{*status};
 }
@@ -133,6 +133,10 @@ std::string default_shell() {
   const char* shell = std::getenv("SHELL");
   if (shell != nullptr && is_utf8(shell)) return shell;
   return "/bin/sh";
+}
+
+void new_session() {
+  (void)::setsid();
 }
 
 }  // namespace fenko

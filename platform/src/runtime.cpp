@@ -21,6 +21,7 @@ bool g_exit_hook = false;
 bool g_in_exit_hook = false;
 StdoutPolicy g_policy = StdoutPolicy::exit_quietly_on_epipe;
 int g_stdout_errno = 0;
+bool g_stdout_dropped = false;  // drop_after_epipe after its first EPIPE
 
 constexpr std::size_t kNameCapacity = 128;
 char g_name[kNameCapacity];
@@ -60,6 +61,10 @@ void stdout_failed(int code) {
     if (g_stdout_errno == 0) g_stdout_errno = code;
     return;
   }
+  if (g_policy == StdoutPolicy::drop_after_epipe && code == EPIPE) {
+    g_stdout_dropped = true;
+    return;
+  }
   int status = 0;
   if (code != EPIPE) {
     err_str(fmt::format("{}: write error: {}\n", command_name(), os_error_text(code)));
@@ -72,6 +77,7 @@ void stdout_failed(int code) {
 
 // Sends `len` bytes to descriptor 1; false when the write failed.
 bool emit(const char* data, std::size_t len) {
+  if (g_stdout_dropped) return true;
   int code = write_fully(STDOUT_FILENO, data, len);
   if (code == 0) return true;
   stdout_failed(code);
@@ -147,8 +153,17 @@ void exit(int status) {
   std::exit(status);
 }
 
-void fail(std::string_view command, std::string_view message, int status) {
+void fail_cmd(std::string_view command, std::string_view message, int status) {
   err_str(fmt::format("{}: {}\n", command, message));
+  exit(status);
+}
+
+void warn_str(std::string_view message) {
+  err_str(fmt::format("{}: {}\n", command_name(), message));
+}
+
+void fail_str(std::string_view message, int status) {
+  warn_str(message);
   exit(status);
 }
 

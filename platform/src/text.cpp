@@ -239,7 +239,7 @@ Result<std::optional<std::string>> LineReader::next() {
         line.assign(buffer_, start_);
         start_ = buffer_.size();
       }
-      if (!is_utf8(line)) return fail_plain(std::string(kInvalidUtf8));
+      if (!is_utf8(line)) return plain_error(std::string(kInvalidUtf8));
       return std::optional<std::string>(std::move(line));
     }
     // Keep only the unread part, then read the next chunk behind it.
@@ -254,7 +254,7 @@ Result<std::optional<std::string>> LineReader::next() {
     } while (n < 0 && errno == EINTR);
     int code = errno;
     buffer_.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
-    if (n < 0) return fail_os(code);
+    if (n < 0) return os_error(code);
     if (n == 0) eof_ = true;
   }
 }
@@ -278,6 +278,24 @@ std::string pad_left(std::string_view text, std::size_t width) {
   const std::size_t n = code_points(text);
   std::string out(n < width ? width - n : 0, ' ');
   out += text;
+  return out;
+}
+
+std::string mask_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += '?';
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += '?';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
   return out;
 }
 

@@ -88,7 +88,7 @@ Result<Uuid> new_uuid_v4() {
     ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail_os();
+      return os_error();
     }
     got += static_cast<std::size_t>(n);
   }

@@ -96,14 +96,14 @@ TEST(Runtime, OutputErrorsAndExit) {
        [] {
          fenko::startup();
          fenko::out_str("before\n");
-         fenko::fail("addpart", "length must be greater than zero");
+         fenko::fail_cmd("addpart", "length must be greater than zero");
        },
        {"before\n", "addpart: length must be greater than zero\n", 1}},
       {"failf formats the message",
        Stdout::pipe,
-       [] { fenko::failf("delpart", "invalid partition number {}: must be 1-128", 129u); },
+       [] { fenko::failf_cmd("delpart", "invalid partition number {}: must be 1-128", 129u); },
        {"", "delpart: invalid partition number 129: must be 1-128\n", 1}},
-      {"fail with its own status", Stdout::pipe, [] { fenko::fail("x", "y", 4); }, {"", "x: y\n", 4}},
+      {"fail with its own status", Stdout::pipe, [] { fenko::fail_cmd("x", "y", 4); }, {"", "x: y\n", 4}},
       {"err is unbuffered",
        Stdout::pipe,
        [] {

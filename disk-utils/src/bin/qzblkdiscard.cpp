@@ -71,7 +71,7 @@ std::optional<std::uint64_t> whole_device_length(const std::string& device) {
 // The range's end must lie within 64 bits: a wrapped range would name other
 // bytes than the ones asked for.
 [[noreturn]] void range_too_large(const std::string& device) {
-  fenko::failf(kCommand, "{}: range too large", device);
+  fenko::failf_cmd(kCommand, "{}: range too large", device);
 }
 
 bool range_fits(std::uint64_t start, const std::optional<std::uint64_t>& length) {
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   if (args.verbose)
     fenko::out("{}: {}: {} {} bytes from offset {}\n", kCommand, device, request.verb, length_text, start);
   auto fd = fenko::open_file(device, O_WRONLY);
-  if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
+  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", device, fd.error().text());
 
   if (!length) {
     length = whole_device_length(device);
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   std::uint64_t range[2] = {start, *length};
   if (::ioctl(fd->get(), request.number, range) != 0) {
     const int error = errno;
-    fenko::failf(kCommand, "{}: {} ioctl failed: {}", device, request.name, fenko::os_error_text(error));
+    fenko::failf_cmd(kCommand, "{}: {} ioctl failed: {}", device, request.name, fenko::os_error_text(error));
   }
 
   if (args.verbose) fenko::out("{}: {}: {} complete\n", kCommand, device, request.verb);

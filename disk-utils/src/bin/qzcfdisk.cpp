@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
   const bool interactive = ::isatty(0) == 1;
 
   auto head = fenko::mbr::read_device_head(device);
-  if (!head) fenko::failf(kCommand, "cannot open {}: {}", device, head.error().text());
+  if (!head) fenko::failf_cmd(kCommand, "cannot open {}: {}", device, head.error().text());
   if (head->length < fenko::mbr::kSectorSize)
-    fenko::failf(kCommand, "{}: too small to be a valid device", device);
+    fenko::failf_cmd(kCommand, "{}: too small to be a valid device", device);
 
   fenko::out("                        Disk: {}\n", device);
   fenko::out("            Size: {}, {} bytes, {} sectors\n", fmt_size(head->length), head->length,

@@ -70,18 +70,18 @@ int main(int argc, char** argv) {
   // A drive name read from the table may hold a zero byte; the kernel would
   // see only the part before it, which names another path.
   if (device.find('\0') != std::string::npos || !fenko::file_status(device))
-    fenko::failf(kCommand, "device '{}' does not exist", device);
+    fenko::failf_cmd(kCommand, "device '{}' does not exist", device);
 
   const unsigned long request = args.close ? CDROMCLOSETRAY : CDROMEJECT;
   const std::string_view action = args.close ? "close tray" : "eject";
 
   {
     auto fd = fenko::open_file(device, O_RDONLY | O_NONBLOCK);
-    if (!fd) fenko::failf(kCommand, "{}: {}: {}", action, device, fd.error().text());
+    if (!fd) fenko::failf_cmd(kCommand, "{}: {}: {}", action, device, fd.error().text());
     if (::ioctl(fd->get(), request, 0) != 0) {
       const int error = errno;
       *fd = fenko::UniqueFd();  // the descriptor is closed before the message
-      fenko::failf(kCommand, "{}: {}: {}", action, device, fenko::os_error_text(error));
+      fenko::failf_cmd(kCommand, "{}: {}: {}", action, device, fenko::os_error_text(error));
     }
   }
   if (args.verbose) fenko::out("{}: {}: {}\n", kCommand, action, device);

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
       .operands(args.devices, {.id = "devices", .help = "Devices"})
       .parse(argc, argv);
 
-  if (args.devices.empty()) fenko::fail(kCommand, "no devices specified");
+  if (args.devices.empty()) fenko::fail_cmd(kCommand, "no devices specified");
 
   const std::string checker = "fsck." + args.fs_type.value_or(std::string(kDefaultType));
   int combined = 0;

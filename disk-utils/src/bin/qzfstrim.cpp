@@ -109,5 +109,5 @@ int main(int argc, char** argv) {
     trim_path(*args.mountpoint, args);
     return 0;
   }
-  fenko::fail(kCommand, "no mountpoint specified (use -a for all)");
+  fenko::fail_cmd(kCommand, "no mountpoint specified (use -a for all)");
 }

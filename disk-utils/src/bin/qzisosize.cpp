@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       .operands(args.files, {.id = "files", .help = "ISO image file(s)"})
       .parse(argc, argv);
 
-  if (args.files.empty()) fenko::fail(kCommand, "no ISO file specified");
+  if (args.files.empty()) fenko::fail_cmd(kCommand, "no ISO file specified");
 
   bool failed = false;
   for (const auto& file : args.files) {

@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
       fenko::out("{}\n", device);
       return 0;
     }
-    fenko::fail(kCommand, "cannot find an unused loop device");
+    fenko::fail_cmd(kCommand, "cannot find an unused loop device");
   }
 
   if (args.detach) {
-    if (!args.device) fenko::fail(kCommand, "no device specified for detach");
+    if (!args.device) fenko::fail_cmd(kCommand, "no device specified for detach");
     fenko::out("{}: detaching {}\n", kCommand, *args.device);
     return 0;
   }
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
 
   if (args.device) {
     auto backing = get_backing_file(*args.device);
-    if (!backing) fenko::failf(kCommand, "{}: not a loop device or no backing file", *args.device);
+    if (!backing) fenko::failf_cmd(kCommand, "{}: not a loop device or no backing file", *args.device);
     fenko::out("{}: []: (0) {}\n", *args.device, *backing);
     return 0;
   }

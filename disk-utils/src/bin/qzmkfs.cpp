@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   if (args.verbose) fenko::err("{}: calling {} {}\n", kCommand, builder, args.device);
 
   auto status = fenko::run_and_wait(std::vector<std::string>{builder, args.device});
-  if (!status) fenko::failf(kCommand, "{}: {}", builder, status.error().text());
+  if (!status) fenko::failf_cmd(kCommand, "{}: {}", builder, status.error().text());
   // The builder's exit code is ours; a builder ended by a signal is a failure.
   fenko::exit(status->exited() ? status->exit_code() : 1);
 }

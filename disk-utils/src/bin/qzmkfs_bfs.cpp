@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
   const std::uint64_t blocks = block_count(args);
 
   if (blocks < kMinBlocks)
-    fenko::failf(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
+    fenko::failf_cmd(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
   // The end offset would not fit its 32-bit field.
-  if (blocks > kMaxBlocks) fenko::failf(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
+  if (blocks > kMaxBlocks) fenko::failf_cmd(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
   const std::uint64_t bytes = blocks * kBlockSize;
 
   if (args.verbose) {
@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
 
   const auto head = build_head(blocks, name, fenko::fs_image::time_stamp());
   auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
+  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", device, fd.error().text());
   if (auto written = write_image(fd->get(), head, bytes); !written)
-    fenko::failf(kCommand, "{}: {}", device, written.error().text());
+    fenko::failf_cmd(kCommand, "{}: {}", device, written.error().text());
 
   if (args.verbose) {
     fenko::err("{}: {} blocks, {} bytes\n", kCommand, blocks, bytes);

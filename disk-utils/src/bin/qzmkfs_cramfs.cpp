@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   }
 
   auto st = fenko::file_status(directory);
-  if (!st) fenko::fail(kCommand, st.error().text());
-  if (!S_ISDIR(st->st_mode)) fenko::failf(kCommand, "{} is not a directory", directory);
+  if (!st) fenko::fail_cmd(kCommand, st.error().text());
+  if (!S_ISDIR(st->st_mode)) fenko::failf_cmd(kCommand, "{} is not a directory", directory);
 
   const std::uint64_t count = count_entries(directory);
   if (args.verbose) fenko::err("{}: packing {} ({}  entries) into {}\n", kCommand, directory, count, output);
@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
   }
 
   auto fd = fenko::open_file(output, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd) fenko::fail(kCommand, fd.error().text());
+  if (!fd) fenko::fail_cmd(kCommand, fd.error().text());
   if (auto written = fenko::write_all(fd->get(), sb.data(), sb.size()); !written)
-    fenko::fail(kCommand, written.error().text());
+    fenko::fail_cmd(kCommand, written.error().text());
 
   if (args.verbose) fenko::err("{}: wrote {} bytes to {}\n", kCommand, sb.size(), output);
   fenko::out("{}: {} successfully created from {}\n", kCommand, output, directory);

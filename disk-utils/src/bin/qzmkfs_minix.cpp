@@ -136,18 +136,18 @@ int main(int argc, char** argv) {
   const std::string& device = args.device;
 
   if (layout.blocks < kMinBlocks)
-    fenko::failf(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
+    fenko::failf_cmd(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
   // Counts that do not fit the 16-bit fields, or a root directory that would
   // lie outside the image, are refused before anything is touched.
-  if (layout.blocks > kMaxBlocks) fenko::failf(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
+  if (layout.blocks > kMaxBlocks) fenko::failf_cmd(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
   layout.inodes = inode_count(args, layout.blocks);
-  if (layout.inodes == 0) fenko::failf(kCommand, "{}: too few inodes (minimum 1)", device);
+  if (layout.inodes == 0) fenko::failf_cmd(kCommand, "{}: too few inodes (minimum 1)", device);
   layout.imap_blocks = ceil_div(layout.inodes, kBitsPerBlock);
   layout.zmap_blocks = ceil_div(layout.blocks, kBitsPerBlock);
   layout.table_blocks = ceil_div(layout.inodes, kInodesPerBlock);
   layout.first_zone = 2 + std::uint64_t{layout.imap_blocks} + layout.zmap_blocks + layout.table_blocks;
   if (layout.first_zone >= layout.blocks)
-    fenko::failf(kCommand, "{}: too many inodes for {} blocks", device, layout.blocks);
+    fenko::failf_cmd(kCommand, "{}: too many inodes for {} blocks", device, layout.blocks);
   layout.magic = minix_magic(layout.version, layout.long_names);
 
   // Whole MiB, a half going to the even neighbour (exact: 1 MiB is 1024 blocks).
@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
 
   const std::vector<std::uint8_t> image = build_image(layout, fenko::fs_image::time_stamp());
   auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd) fenko::failf(kCommand, "{}: {}", device, fd.error().text());
+  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", device, fd.error().text());
   if (auto written = fenko::write_all(fd->get(), image.data(), image.size()); !written)
-    fenko::failf(kCommand, "{}: {}", device, written.error().text());
+    fenko::failf_cmd(kCommand, "{}: {}", device, written.error().text());
 
   fenko::out("{}: Minix v{} filesystem created on {}\n", kCommand, layout.version, device);
   return 0;

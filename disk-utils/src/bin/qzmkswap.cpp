@@ -62,12 +62,12 @@ int main(int argc, char** argv) {
   std::string uuid_text;
   if (args.uuid) {
     auto parsed = fenko::parse_uuid(*args.uuid);
-    if (!parsed) fenko::failf(kCommand, "{}: invalid UUID", *args.uuid);
+    if (!parsed) fenko::failf_cmd(kCommand, "{}: invalid UUID", *args.uuid);
     uuid = *parsed;
     uuid_text = *args.uuid;
   } else {
     auto fresh = fenko::new_uuid_v4();
-    if (!fresh) fenko::failf(kCommand, "cannot generate a UUID: {}", fresh.error().text());
+    if (!fresh) fenko::failf_cmd(kCommand, "cannot generate a UUID: {}", fresh.error().text());
     uuid = *fresh;
     uuid_text = uuid.text();
   }
@@ -75,24 +75,24 @@ int main(int argc, char** argv) {
   const auto page_size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 
   auto st = fenko::file_status(args.device);
-  if (!st) fenko::failf(kCommand, "{}: {}", args.device, st.error().text());
+  if (!st) fenko::failf_cmd(kCommand, "{}: {}", args.device, st.error().text());
   // The device is asked for its size even when SIZE replaces it.
   std::optional<std::uint64_t> size = size_from_device(args.device, *st);
   if (args.size) size = checked_product(*args.size, kKiB);
-  if (!size) fenko::failf(kCommand, "{}: size too large", args.device);
+  if (!size) fenko::failf_cmd(kCommand, "{}: size too large", args.device);
 
   fenko::out("Setting up swapspace version 1, size = {} ({} bytes)\n", fenko::format_size(*size), *size);
   fenko::out("LABEL={}, UUID={}\n", label, uuid_text);
 
   auto fd = fenko::open_file(args.device, O_WRONLY);
-  if (!fd) fenko::failf(kCommand, "{}: {}", args.device, fd.error().text());
+  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", args.device, fd.error().text());
   const fenko::swap::NewHeader header{
       .last_page = fenko::swap::last_page(*size, page_size),
       .uuid = uuid,
       .label = fenko::swap::label_field(label),
   };
   if (auto written = fenko::swap::write_header(fd->get(), page_size, header); !written) {
-    fenko::failf(kCommand, "{}: {}", args.device, written.error().text());
+    fenko::failf_cmd(kCommand, "{}: {}", args.device, written.error().text());
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
+#include "fenko/json.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 #include "mbr.hpp"
@@ -29,53 +30,15 @@ struct Args {
   std::optional<std::string> device;
 };
 
-// A JSON string literal: quotation mark, backslash and control characters escaped.
-std::string json_string(std::string_view text) {
-  std::string s = "\"";
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        s += "\\\"";
-        break;
-      case '\\':
-        s += "\\\\";
-        break;
-      case '\b':
-        s += "\\b";
-        break;
-      case '\f':
-        s += "\\f";
-        break;
-      case '\n':
-        s += "\\n";
-        break;
-      case '\r':
-        s += "\\r";
-        break;
-      case '\t':
-        s += "\\t";
-        break;
-      default:
-        if (c < 0x20)
-          s += fmt::format("\\u{:04x}", c);
-        else
-          s += ch;
-    }
-  }
-  s += '"';
-  return s;
-}
-
 void print_json(std::string_view device, std::string_view label, std::uint64_t length,
                 const std::vector<fenko::mbr::PartInfo>& parts) {
   std::string line = fmt::format(
       R"({{"partitiontable":{{"label":{},"device":{},"unit":"sectors","sectorsize":512,"bytecount":{},"partitions":[)",
-      json_string(label), json_string(device), length);
+      fenko::json_string(label), fenko::json_string(device), length);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto& p = parts[i];
     if (i) line += ',';
-    line += fmt::format(R"({{"node":{},"start":{},"size":{},"type":"{:02x}")", json_string(p.node), p.start,
+    line += fmt::format(R"({{"node":{},"start":{},"size":{},"type":"{:02x}")", fenko::json_string(p.node), p.start,
                         p.size, p.type);
     if (p.bootable) line += R"(,"bootable":true)";
     line += '}';
@@ -284,10 +247,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.dump || args.json || args.verify) {
-    if (!args.device) fenko::fail(kCommand, "no device specified");
+    if (!args.device) fenko::fail_cmd(kCommand, "no device specified");
     process_device(args, *args.device);
     return 0;
   }
-  if (!args.device) fenko::fail(kCommand, "no device specified; use -l to list or -d to dump");
+  if (!args.device) fenko::fail_cmd(kCommand, "no device specified; use -l to list or -d to dump");
   return run_script(args, *args.device);
 }

@@ -74,20 +74,20 @@ int main(int argc, char** argv) {
   std::optional<fenko::Uuid> new_uuid;
   if (args.uuid) {
     new_uuid = fenko::parse_uuid(*args.uuid);
-    if (!new_uuid) fenko::failf(kCommand, "{}: invalid UUID", *args.uuid);
+    if (!new_uuid) fenko::failf_cmd(kCommand, "{}: invalid UUID", *args.uuid);
   }
   const bool change = args.label || args.uuid;
 
   auto fd = fenko::open_file(args.device, change ? O_RDWR : O_RDONLY);
-  if (!fd) fenko::failf(kCommand, "{}: {}", args.device, fd.error().text());
+  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", args.device, fd.error().text());
 
   auto block = fenko::swap::read_header_block(fd->get());
-  if (!block) fenko::failf(kCommand, "{}: not a swap device", args.device);
+  if (!block) fenko::failf_cmd(kCommand, "{}: not a swap device", args.device);
   if (!block->has_signature()) {
     fenko::err("{}: {}: does not appear to be a swap area (magic: {})\n", kCommand, args.device,
                quoted_escaped(block->magic()));
     // Whatever lies there belongs to some other format: leave it alone.
-    if (change) fenko::failf(kCommand, "{}: not a swap device", args.device);
+    if (change) fenko::failf_cmd(kCommand, "{}: not a swap device", args.device);
   }
 
   if (!change) {
@@ -97,13 +97,13 @@ int main(int argc, char** argv) {
   }
   if (args.label) {
     if (auto r = fenko::swap::write_label(fd->get(), fenko::swap::label_field(*args.label)); !r) {
-      fenko::failf(kCommand, "{}: {}", args.device, r.error().text());
+      fenko::failf_cmd(kCommand, "{}: {}", args.device, r.error().text());
     }
     fenko::err("{}: label set to '{}'\n", kCommand, *args.label);
   }
   if (new_uuid) {
     if (auto r = fenko::swap::write_uuid(fd->get(), *new_uuid); !r) {
-      fenko::failf(kCommand, "{}: {}", args.device, r.error().text());
+      fenko::failf_cmd(kCommand, "{}: {}", args.device, r.error().text());
     }
   }
   return 0;

@@ -32,8 +32,8 @@ std::vector<std::string> active_swap_names() {
 }
 
 fenko::Result<void> disable_swap(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return fenko::fail_plain("path contains a zero byte");
-  if (::swapoff(path.c_str()) == -1) return fenko::fail_os();
+  if (path.find('\0') != std::string::npos) return fenko::plain_error("path contains a zero byte");
+  if (::swapoff(path.c_str()) == -1) return fenko::os_error();
   return {};
 }
 }  // namespace
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   if (args.devices.empty() && !args.all) {
-    fenko::fail(kCommand, "please supply a device to disable, or use --all");
+    fenko::fail_cmd(kCommand, "please supply a device to disable, or use --all");
   }
   const std::vector<std::string> areas = args.all ? active_swap_names() : args.devices;
   for (const auto& area : areas) {

@@ -56,8 +56,8 @@ bool is_swap_active(std::string_view path) {
 }
 
 fenko::Result<void> enable_swap(const std::string& path, std::uint32_t flags) {
-  if (path.find('\0') != std::string::npos) return fenko::fail_plain("path contains a zero byte");
-  if (::swapon(path.c_str(), static_cast<int>(flags)) == -1) return fenko::fail_os();
+  if (path.find('\0') != std::string::npos) return fenko::plain_error("path contains a zero byte");
+  if (::swapon(path.c_str(), static_cast<int>(flags)) == -1) return fenko::os_error();
   return {};
 }
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   // fit the 15-bit field is refused rather than cut.
   std::uint32_t flags = 0;
   if (args.priority && *args.priority > kMaxPriority) {
-    fenko::failf(kCommand, "{}: priority out of range (maximum {})", *args.priority, kMaxPriority);
+    fenko::failf_cmd(kCommand, "{}: priority out of range (maximum {})", *args.priority, kMaxPriority);
   }
   if (args.priority && *args.priority >= 0) {
     flags |= SWAP_FLAG_PREFER | (static_cast<std::uint32_t>(*args.priority) & SWAP_FLAG_PRIO_MASK);

@@ -56,15 +56,6 @@ std::string attribute_path(std::string_view name, std::string_view attribute) {
   return "/sys/block/" + std::string(name) + "/" + std::string(attribute);
 }
 
-// Writes the value as the whole content of an existing attribute file. The
-// file is never created or truncated: a missing attribute is an error, not a
-// new file under /sys.
-fenko::Result<void> write_attribute(const std::string& path, std::string_view value) {
-  auto fd = fenko::open_file(path, O_WRONLY);
-  if (!fd) return std::unexpected(fd.error());
-  return fenko::write_all(fd->get(), value);
-}
-
 // The device's name, or empty text when the path has none.
 std::string name_or_empty(std::string_view device) {
   return fenko::sysfs_name(device).value_or("");
@@ -72,8 +63,8 @@ std::string name_or_empty(std::string_view device) {
 
 fenko::Result<void> set_disksize(std::string_view device, std::uint64_t bytes) {
   auto name = fenko::sysfs_name(device);
-  if (!name) return fenko::fail_plain("bad device name");
-  return write_attribute(attribute_path(*name, "disksize"), std::to_string(bytes));
+  if (!name) return fenko::plain_error("bad device name");
+  return fenko::write_attribute(attribute_path(*name, "disksize"), std::to_string(bytes));
 }
 
 std::string format_disksize(std::uint64_t bytes) {
@@ -158,12 +149,12 @@ int main(int argc, char** argv) {
 
   if (args.find) {
     auto device = find_free_device();
-    if (!device) fenko::fail(kCommand, "no free zram device found");
+    if (!device) fenko::fail_cmd(kCommand, "no free zram device found");
     if (args.size) {
       auto bytes = parse_size(*args.size);
-      if (!bytes) fenko::failf(kCommand, "invalid size: {}", *args.size);
+      if (!bytes) fenko::failf_cmd(kCommand, "invalid size: {}", *args.size);
       if (auto done = set_disksize(*device, *bytes); !done)
-        fenko::failf(kCommand, "{}: {}", *device, done.error().text());
+        fenko::failf_cmd(kCommand, "{}: {}", *device, done.error().text());
     }
     fenko::out("{}\n", *device);
     return 0;
@@ -171,8 +162,8 @@ int main(int argc, char** argv) {
 
   if (args.device && args.reset) {
     const std::string name = name_or_empty(*args.device);
-    if (auto done = write_attribute(attribute_path(name, "reset"), "1"); !done)
-      fenko::failf(kCommand, "{}: reset: {}", *args.device, done.error().text());
+    if (auto done = fenko::write_attribute(attribute_path(name, "reset"), "1"); !done)
+      fenko::failf_cmd(kCommand, "{}: reset: {}", *args.device, done.error().text());
     return 0;
   }
 
@@ -185,21 +176,21 @@ int main(int argc, char** argv) {
     std::optional<std::uint64_t> bytes;
     if (args.size) {
       bytes = parse_size(*args.size);
-      if (!bytes) fenko::failf(kCommand, "invalid size: {}", *args.size);
+      if (!bytes) fenko::failf_cmd(kCommand, "invalid size: {}", *args.size);
     }
     if (args.algorithm) {
-      if (auto done = write_attribute(attribute_path(name, "comp_algorithm"), *args.algorithm); !done)
-        fenko::failf(kCommand, "{}: algorithm: {}", device, done.error().text());
+      if (auto done = fenko::write_attribute(attribute_path(name, "comp_algorithm"), *args.algorithm); !done)
+        fenko::failf_cmd(kCommand, "{}: algorithm: {}", device, done.error().text());
     }
     if (bytes) {
       if (auto done = set_disksize(device, *bytes); !done)
-        fenko::failf(kCommand, "{}: {}", device, done.error().text());
+        fenko::failf_cmd(kCommand, "{}: {}", device, done.error().text());
     }
     if (args.streams) {
       if (auto done =
-              write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams));
+              fenko::write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams));
           !done)
-        fenko::failf(kCommand, "{}: streams: {}", device, done.error().text());
+        fenko::failf_cmd(kCommand, "{}: streams: {}", device, done.error().text());
     }
     return 0;
   }

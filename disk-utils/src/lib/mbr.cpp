@@ -33,7 +33,7 @@ Result<DeviceHead> read_device_head(const std::string& path) {
   auto fd = open_file(path, O_RDONLY | O_NONBLOCK);
   if (!fd) return std::unexpected(fd.error());
   off_t end = ::lseek(fd->get(), 0, SEEK_END);
-  if (end < 0) return fail_os();
+  if (end < 0) return os_error();
   DeviceHead head;
   head.length = static_cast<std::uint64_t>(end);
   head.bytes.resize(kHeadSize);

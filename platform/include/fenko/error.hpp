@@ -1,6 +1,8 @@
 // Errors that travel up to the place that reports them.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <expected>
 #include <string>
@@ -29,11 +31,30 @@ struct Error {
 template <class T>
 using Result = std::expected<T, Error>;
 
-// `return fail_os();` right after a failed system call.
-inline std::unexpected<Error> fail_os() { return std::unexpected(Error::last_os()); }
-inline std::unexpected<Error> fail_os(int code) { return std::unexpected(Error::os(code)); }
-inline std::unexpected<Error> fail_plain(std::string text) {
+// These only build an error; nothing here ends the program.
+// `return os_error();` right after a failed system call.
+inline std::unexpected<Error> os_error() { return std::unexpected(Error::last_os()); }
+inline std::unexpected<Error> os_error(int code) { return std::unexpected(Error::os(code)); }
+inline std::unexpected<Error> plain_error(std::string text) {
   return std::unexpected(Error::plain(std::move(text)));
 }
 
 }  // namespace fenko
+
+// "{}" takes an Error and shows its text().
+template <>
+struct fmt::formatter<fenko::Error> : fmt::formatter<std::string_view> {
+  auto format(const fenko::Error& e, fmt::format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(e.text(), ctx);
+  }
+};
+
+// FENKO_TRY(expr): the value of a Result, or its error returned at once from
+// the enclosing function, which returns a Result too. A GNU statement
+// expression: g++ and clang accept it under -std=c++23.
+#define FENKO_TRY(expr)                                                                   \
+  ({                                                                                      \
+    auto&& fenko_try_result_ = (expr);                                                    \
+    if (!fenko_try_result_) return std::unexpected(std::move(fenko_try_result_).error()); \
+    std::move(fenko_try_result_).value();                                                 \
+  })

@@ -37,6 +37,11 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Every function here that takes a path calls this first: a path holding a
+// zero byte cannot reach the system and is the plain error
+// "path contains a zero byte".
+Result<void> check_path(std::string_view path);
+
 // open(2) with O_CLOEXEC added, retried on EINTR; files are created 0666.
 Result<UniqueFd> open_file(const std::string& path, int flags, mode_t mode = 0666);
 
@@ -67,6 +72,9 @@ Result<struct stat> link_status(const std::string& path);
 // The kernel attribute read: the file read whole as UTF-8 text and trimmed;
 // no value when it cannot be read (the caller supplies its default).
 std::optional<std::string> read_attribute(const std::string& path);
+// The kernel attribute write: the existing file opened write-only (never
+// created or truncated), the whole value in one write, closed.
+Result<void> write_attribute(const std::string& path, std::string_view value);
 
 // The sysfs name of a device path: its last component ("/dev//sda/" -> "sda");
 // no value for "", "/", "." or a last component "..". Links are not resolved;

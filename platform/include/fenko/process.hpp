@@ -42,4 +42,8 @@ Result<ChildStatus> run_and_wait(std::span<const std::string> words);
 // (also when empty), else "/bin/sh".
 std::string default_shell();
 
+// A new session: setsid(2), its result not looked at. Prints nothing and
+// opens, closes or gives up no terminal.
+void new_session();
+
 }  // namespace fenko

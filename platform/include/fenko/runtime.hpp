@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "fenko/error.hpp"
@@ -27,6 +28,11 @@ enum class StdoutPolicy {
   // Nothing ends the program: output whose write fails is dropped, later
   // output is still written, and the first error is kept for stdout_error().
   keep_going,
+  // For a program that changes something or starts a command: EPIPE drops
+  // that write and every later write to standard output without a message,
+  // and the program goes on; its status is the one its work gives. Any other
+  // error: as exit_quietly_on_epipe.
+  drop_after_epipe,
 };
 void set_stdout_policy(StdoutPolicy policy);
 // The first failed write under StdoutPolicy::keep_going (code 0 when none).
@@ -52,11 +58,36 @@ void err(fmt::format_string<T...> format, T&&... args) {
 // Flushes standard output, then ends the process with the status.
 [[noreturn]] void exit(int status);
 
-// "{command}: {message}\n" on standard error, then exit(status).
-[[noreturn]] void fail(std::string_view command, std::string_view message, int status = 1);
+// Transitional forms that name the command by hand; programs move to fail().
+[[noreturn]] void fail_cmd(std::string_view command, std::string_view message, int status = 1);
 template <typename... T>
-[[noreturn]] void failf(std::string_view command, fmt::format_string<T...> format, T&&... args) {
-  fail(command, fmt::format(format, std::forward<T>(args)...));
+[[noreturn]] void failf_cmd(std::string_view command, fmt::format_string<T...> format, T&&... args) {
+  fail_cmd(command, fmt::format(format, std::forward<T>(args)...));
+}
+
+// "{command}: {message}\n" on standard error, with command_name().
+void warn_str(std::string_view message);
+template <typename... T>
+void warn(fmt::format_string<T...> format, T&&... args) {
+  warn_str(fmt::format(format, std::forward<T>(args)...));
+}
+
+// "{command}: {message}\n" on standard error, then exit(status).
+[[noreturn]] void fail_str(std::string_view message, int status = 1);
+template <typename... T>
+[[noreturn]] void fail(fmt::format_string<T...> format, T&&... args) {
+  fail_str(fmt::format(format, std::forward<T>(args)...), 1);
+}
+template <typename... T>
+[[noreturn]] void fail_status(int status, fmt::format_string<T...> format, T&&... args) {
+  fail_str(fmt::format(format, std::forward<T>(args)...), status);
+}
+
+// The value of a Result, or "{command}: {context}: {error}" and status 1.
+template <typename V, typename... T>
+V or_fail(Result<V> result, fmt::format_string<T...> context, T&&... args) {
+  if (!result) fail_str(fmt::format("{}: {}", fmt::format(context, std::forward<T>(args)...), result.error().text()));
+  if constexpr (!std::is_void_v<V>) return std::move(*result);
 }
 
 }  // namespace fenko

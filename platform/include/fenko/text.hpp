@@ -19,6 +19,11 @@ std::string utf8_lossy(std::string_view bytes);
 std::u32string utf8_decode(std::string_view text);
 void utf8_append(std::string& out, char32_t code_point);
 
+// The text with each control character (General Category Cc: a one-byte
+// 0x00-0x1F or 0x7F, or the two-byte UTF-8 form of U+0080-U+009F) replaced by
+// one "?"; every other byte as it is. For outside text shown to a person.
+std::string mask_controls(std::string_view text);
+
 // Unicode White_Space.
 bool is_white_space(char32_t c);
 // Trims White_Space at both ends of valid UTF-8 text.
