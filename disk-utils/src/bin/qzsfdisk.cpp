@@ -16,7 +16,7 @@
 #include "fenko/json.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "mbr.hpp"
+#include "disk-utils/mbr.hpp"
 
 namespace {
 
