@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/format_size.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "format_size.hpp"
 #include "sys-utils/meminfo.hpp"
 
 namespace {
