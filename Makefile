@@ -39,8 +39,9 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 bench: build
-	cmake --build --preset default --target fenko_bench
+	cmake --build --preset default --target fenko_bench fenko_bench_mkfs_bfs
 	./build/bench/fenko_bench
+	./build/bench/fenko_bench_mkfs_bfs
 
 clean:
 	rm -rf build build-sanitize

@@ -252,5 +252,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!args.device) fenko::fail_cmd(kCommand, "no device specified; use -l to list or -d to dump");
+  // Writing a table must not be cut short by a closed standard output.
+  if (!args.no_act) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
   return run_script(args, *args.device);
 }
