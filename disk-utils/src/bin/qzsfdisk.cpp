@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "disk-utils/mbr.hpp"
 #include "disk-utils/partition_script.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/json.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "disk-utils/mbr.hpp"
 
 namespace {
 
