@@ -71,6 +71,11 @@ TEST(Guard, LetsThroughWithTheTrees) {
 }
 
 TEST(Guard, OtherProgramsNeedNoTrees) {
+  EXPECT_TRUE(ft::needs_hardware_trees("qzchcpu"));
+  EXPECT_TRUE(ft::needs_hardware_trees(ft::bin_path("qzrtcwake")));
+  EXPECT_TRUE(ft::needs_hardware_trees(ft::commands_dir() + "/chcpu"));
+  EXPECT_FALSE(ft::needs_hardware_trees("qzlscpu"));
+  EXPECT_FALSE(ft::needs_hardware_trees(ft::commands_dir() + "/lscpu"));
   EXPECT_FALSE(ft::run("qzlscpu").out.empty());
 }
 
