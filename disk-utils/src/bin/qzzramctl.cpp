@@ -187,6 +187,10 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "zram device"})
       .parse(argc, argv);
 
+  // Setting up or resetting a device must not be cut short by a closed
+  // standard output; the listing only shows.
+  if (args.find || args.device) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+
   if (args.find) {
     if (auto found = find_device(args); !found) fenko::fail("{}", found.error());
   } else if (args.device && args.reset) {
