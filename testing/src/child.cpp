@@ -217,7 +217,7 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     ::close(plan.fence_sock);
   }
 
-  if (plan.stdout_no_reader) {
+  if (plan.stdout_reader_gone) {
     int p[2];
     if (::pipe(p) != 0) child_fail(plan, "pipe", nullptr, errno);
     if (::dup2(p[1], 1) < 0) child_fail(plan, "dup2", nullptr, errno);

@@ -54,7 +54,7 @@ struct ChildPlan {
   int report_w = -1;
   bool stdin_closed = false;
   bool stdout_closed = false;
-  bool stdout_no_reader = false;
+  bool stdout_reader_gone = false;  // made in the child (terminal runs)
   bool drop_privileges = false;
 
   std::vector<sock_filter> filter;

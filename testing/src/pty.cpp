@@ -43,6 +43,7 @@ PtySession::PtySession(const std::string& path, const RunOptions& options, bool 
   plan.pty_controlling = controlling_terminal;
   plan.stdin_file = nullptr;
   plan.stdin_closed = false;
+  plan.stdout_reader_gone = options_.stdout_reader_gone;
 
   auto [err_r, err_w] = detail::make_pipe();
   auto [report_r, report_w] = detail::make_pipe();

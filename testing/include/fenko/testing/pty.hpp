@@ -29,8 +29,9 @@ class PtySession {
   // Starts the program at `path` with `options` (arguments, environment,
   // fixtures, fence, privileges, working directory; `rows` and `cols` are the
   // window size; `pty`, `stdin_data`, `stdin_file` and `stdin_closed` are not
-  // used). The terminal is standard input and output; standard error is a
-  // pipe of its own. With `controlling_terminal` the program is a session
+  // used). The terminal is standard input and output (with
+  // `stdout_reader_gone`, standard output is a pipe without reader instead);
+  // standard error is a pipe of its own. With `controlling_terminal` the program is a session
   // leader with the terminal as its controlling terminal; without, it is a
   // session leader without one (closing the master then sends no SIGHUP).
   // The terminal starts in its default cooked mode.
