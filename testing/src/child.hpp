@@ -56,6 +56,7 @@ struct ChildPlan {
   bool stdout_closed = false;
   bool stdout_reader_gone = false;  // made in the child (terminal runs)
   bool drop_privileges = false;
+  bool hardware_guard = false;  // see guard.hpp
 
   std::vector<sock_filter> filter;
   int fence_sock = -1;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "guard.hpp"
+
 namespace fenko::testing::detail {
 namespace {
 
@@ -151,6 +153,7 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   plan.stdin_closed = o.stdin_closed;
   plan.stdout_closed = o.stdout_closed;
   plan.drop_privileges = o.drop_privileges;
+  plan.hardware_guard = needs_hardware_guard(path);
 }
 
 UniqueFd open_pty(unsigned short rows, unsigned short cols, std::string& slave_name) {
