@@ -2,44 +2,41 @@
 // and LABEL, nothing past the head's bound examined; the result line holds no
 // control character and no bare quote, dollar or backquote, and reads back to
 // the values exactly. The escaping reads back for any bytes too.
+// fuzz-libraries: fenko_misc-utils_lib
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check.hpp"
 #include "fenko/text.hpp"
 #include "misc-utils/blkid_probe.hpp"
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 // No raw control character, and every '"', '\', '$' and '`' escaped.
 void check_escaped(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    check(byte >= 0x20 && byte != 0x7F);
+    FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
     if (byte == 0xC2 && i + 1 < text.size()) {
       const auto next = static_cast<unsigned char>(text[i + 1]);
-      check(next < 0x80 || next > 0x9F);
+      FUZZ_CHECK(next < 0x80 || next > 0x9F);
     }
     if (byte == '\\') {
-      check(i + 1 < text.size());
+      FUZZ_CHECK(i + 1 < text.size());
       const char next = text[++i];
       if (next == 'x') {
-        check(i + 2 < text.size());
+        FUZZ_CHECK(i + 2 < text.size());
         i += 2;
       } else {
-        check(next == '"' || next == '\\' || next == '$' || next == '`');
+        FUZZ_CHECK(next == '"' || next == '\\' || next == '$' || next == '`');
       }
     } else {
-      check(byte != '"' && byte != '$' && byte != '`');
+      FUZZ_CHECK(byte != '"' && byte != '$' && byte != '`');
     }
   }
 }
@@ -78,57 +75,57 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Bytes past the bound never change the result.
   if (size > fenko::blkid::kHeadSize) {
     const auto bounded = fenko::blkid::probe_head(input.first(fenko::blkid::kHeadSize));
-    check(bounded.size() == attributes.size());
+    FUZZ_CHECK(bounded.size() == attributes.size());
     for (std::size_t i = 0; i < bounded.size(); ++i)
-      check(bounded[i].key == attributes[i].key && bounded[i].value == attributes[i].value);
+      FUZZ_CHECK(bounded[i].key == attributes[i].key && bounded[i].value == attributes[i].value);
   }
-  if (size < 4) check(attributes.empty());
+  if (size < 4) FUZZ_CHECK(attributes.empty());
 
   static const std::set<std::string_view> kTypes = {
       "crypto_LUKS", "squashfs", "bfs",  "cramfs", "xfs",     "ntfs", "exfat", "vfat",    "swap",
       "ext2",        "ext3",     "ext4", "minix",  "iso9660", "jfs",  "btrfs", "reiserfs"};
   if (!attributes.empty()) {
-    check(attributes.size() <= 3);
-    check(attributes[0].key == "TYPE" && kTypes.contains(attributes[0].value));
+    FUZZ_CHECK(attributes.size() <= 3);
+    FUZZ_CHECK(attributes[0].key == "TYPE" && kTypes.contains(attributes[0].value));
     std::string_view last_key = "TYPE";
     for (std::size_t i = 1; i < attributes.size(); ++i) {
       const auto& a = attributes[i];
-      check(fenko::is_utf8(a.value));
+      FUZZ_CHECK(fenko::is_utf8(a.value));
       if (a.key == "UUID") {
-        check(last_key == "TYPE" && a.value.size() == 36);
+        FUZZ_CHECK(last_key == "TYPE" && a.value.size() == 36);
       } else {
-        check(a.key == "LABEL" && !a.value.empty());
+        FUZZ_CHECK(a.key == "LABEL" && !a.value.empty());
         const std::u32string chars = fenko::utf8_decode(a.value);
-        check(!fenko::is_white_space(chars.back()));
+        FUZZ_CHECK(!fenko::is_white_space(chars.back()));
       }
       last_key = a.key;
     }
 
     // The line reads back: "head: KEY="..." ..." and one newline at the end.
     const std::string line = fenko::blkid::result_line("head", attributes);
-    check(line.ends_with('\n') && line.find('\n') == line.size() - 1);
+    FUZZ_CHECK(line.ends_with('\n') && line.find('\n') == line.size() - 1);
     std::string_view rest = std::string_view(line).substr(0, line.size() - 1);
-    check(rest.starts_with("head:"));
+    FUZZ_CHECK(rest.starts_with("head:"));
     rest.remove_prefix(5);
     for (const auto& a : attributes) {
       const std::string prefix = " " + std::string(a.key) + "=\"";
-      check(rest.starts_with(prefix));
+      FUZZ_CHECK(rest.starts_with(prefix));
       rest.remove_prefix(prefix.size());
       // The value ends at the first quote without a backslash before it.
       std::size_t end = 0;
       while (rest[end] != '"') end += rest[end] == '\\' ? (rest[end + 1] == 'x' ? 4 : 2) : 1;
       const std::string_view escaped = rest.substr(0, end);
       check_escaped(escaped);
-      check(unescape(escaped) == a.value);
+      FUZZ_CHECK(unescape(escaped) == a.value);
       rest.remove_prefix(end + 1);
     }
-    check(rest.empty());
+    FUZZ_CHECK(rest.empty());
   }
 
   // The escaping alone, over the raw bytes.
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
   const std::string escaped = fenko::blkid::escape_value(raw);
   check_escaped(escaped);
-  check(unescape(escaped) == raw);
+  FUZZ_CHECK(unescape(escaped) == raw);
   return 0;
 }

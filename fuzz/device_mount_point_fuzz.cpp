@@ -2,21 +2,18 @@
 // first line of the input names the device, the rest is the table. The result
 // is the second word of the first line whose first word is the device (words
 // found here code point by code point), a word without white space, or empty.
+// fuzz-libraries: fenko_misc-utils_lib
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check.hpp"
 #include "fenko/text.hpp"
 #include "misc-utils/device_mount_point.hpp"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The first two words of a line of valid UTF-8.
 std::vector<std::string> first_words(std::string_view line) {
@@ -60,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
-  check(found == expected);
-  if (!found.empty()) check(fenko::split_white(found).size() == 1 && fenko::trim(found) == found);
+  FUZZ_CHECK(found == expected);
+  if (!found.empty()) FUZZ_CHECK(fenko::split_white(found).size() == 1 && fenko::trim(found) == found);
   return 0;
 }

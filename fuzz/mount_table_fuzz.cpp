@@ -1,46 +1,31 @@
-// The mount table reader over any bytes in a memory file: it hands on exactly
-// the entries that the whole-text rule gives (lines of valid UTF-8 with at
-// least four fields, the first four taken), each field non-empty and free of
-// white space.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstddef>
+// The mount table reader on a file the target wrote: one entry for each line
+// that is UTF-8 and holds at least four fields, its first four fields as they
+// stand, in file order.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check.hpp"
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  fenko::UniqueFd fd(::memfd_create("mounts", MFD_CLOEXEC));
-  if (!fd) std::abort();
-  if (!fenko::write_all(fd.get(), input) || ::lseek(fd.get(), 0, SEEK_SET) != 0) std::abort();
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  static fenko::fuzz::TempFile file;
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  const auto table = fenko::read_mount_table(file.write(text));
+  FUZZ_CHECK(table.has_value());
 
-  std::vector<fenko::MountEntry> got;
-  fenko::read_mount_entries(fd.get(), [&got](const fenko::MountEntry& e) { got.push_back(e); });
-
-  std::vector<fenko::MountEntry> expected;
-  for (std::string_view line : fenko::lines_of(input)) {
+  std::size_t next = 0;
+  for (std::string_view line : fenko::lines_of(text)) {
     if (!fenko::is_utf8(line)) continue;
-    auto fields = fenko::split_white(line);
+    const auto fields = fenko::split_white(line);
     if (fields.size() < 4) continue;
-    expected.push_back(
-        {std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), std::string(fields[3])});
+    FUZZ_CHECK(next < table->size());
+    const fenko::MountEntry& e = (*table)[next++];
+    FUZZ_CHECK(e.source == fields[0] && e.target == fields[1] && e.fs_type == fields[2] &&
+               e.options == fields[3]);
   }
-  if (got.size() != expected.size()) std::abort();
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    const auto& g = got[i];
-    const auto& e = expected[i];
-    if (g.source != e.source || g.target != e.target || g.fs_type != e.fs_type || g.options != e.options)
-      std::abort();
-    for (const std::string* field : {&g.source, &g.target, &g.fs_type, &g.options})
-      if (field->empty() || fenko::split_white(*field).size() != 1 || fenko::trim(*field) != *field)
-        std::abort();
-  }
+  FUZZ_CHECK(next == table->size());
   return 0;
 }

@@ -337,6 +337,8 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
       plan.stdin_r = in_r.get();
     }
     std::tie(out_r, out_w) = make_pipe();
+    // No reader from the start: the program's first write gets EPIPE.
+    if (o.stdout_reader_gone) out_r = {};
     std::tie(err_r, err_w) = make_pipe();
     plan.stdout_w = out_w.get();
     plan.stderr_w = err_w.get();
@@ -371,7 +373,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     parent.watch(Watch::kStream, std::move(master), &result.out, o.stdin_data);
     parent.hold_until_report(std::move(slave_hold));
   } else {
-    parent.watch(Watch::kStream, std::move(out_r), &result.out);
+    if (out_r) parent.watch(Watch::kStream, std::move(out_r), &result.out);
     parent.watch(Watch::kStream, std::move(in_w), nullptr, o.stdin_data);
   }
   parent.watch(Watch::kStream, std::move(err_r), &result.err);
