@@ -1,7 +1,7 @@
 # The house entry points: `make` builds everything, `make check` runs every test.
 PREFIX ?= /usr/local
 DESTDIR ?=
-BUILD_DEPS := g++ cmake ninja-build libfmt-dev libgtest-dev libgmock-dev
+BUILD_DEPS := g++ cmake ninja-build libfmt-dev libgtest-dev libgmock-dev libcrypt-dev
 
 .PHONY: all deps build check sanitize sanitize-check install bench clean
 
