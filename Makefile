@@ -41,8 +41,9 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 bench: build
-	cmake --build --preset default --target fenko_bench
+	cmake --build --preset default --target fenko_bench fenko_bench_mkfs_bfs
 	./build/bench/fenko_bench
+	./build/bench/fenko_bench_mkfs_bfs
 
 format: deps
 	$(FORMAT_FILES) | xargs -0 clang-format-19 -i

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
       .flag(args.verbose, {.id = "verbose", .short_name = 'V', .help = "Verbose"})
       .operands(args.devices, {.id = "devices", .help = "Devices"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.devices.empty()) fenko::fail_cmd(kCommand, "no devices specified");
 

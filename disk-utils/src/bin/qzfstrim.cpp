@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
       .flag(args.all, {.id = "all", .short_name = 'a', .help = "Trim all mounted filesystems"})
       .operand(args.mountpoint, {.id = "mountpoint", .help = "Mountpoint or device"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.all) {
     for (const auto& point : mount_points("/proc/mounts")) {

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
       .flag(args.verbose, {.id = "verbose", .short_name = 'V', .help = "Verbose"})
       .operand(args.device, {.id = "device", .help = "Device", .required = true})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const std::string builder = "mkfs." + args.fs_type;
   if (args.verbose) fenko::err("{}: calling {} {}\n", kCommand, builder, args.device);

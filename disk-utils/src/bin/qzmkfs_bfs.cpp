@@ -78,13 +78,15 @@ std::array<std::uint8_t, kHeadSize> build_head(std::uint64_t blocks, std::string
   return head;
 }
 
-// The head, then zeros up to `size` bytes.
+// The head, then zeros up to `size` bytes. The first buffer holds the head and
+// the zeros after it, so every later write is a whole, aligned 64 KiB block.
 fenko::Result<void> write_image(int fd, const std::array<std::uint8_t, kHeadSize>& head, std::uint64_t size) {
-  if (auto r = fenko::write_all(fd, head.data(), head.size()); !r) return r;
-  const std::vector<std::uint8_t> zeros(kZeroBufferSize, 0);
-  for (std::uint64_t left = size - head.size(); left > 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-    if (auto r = fenko::write_all(fd, zeros.data(), n); !r) return r;
+  std::vector<std::uint8_t> buffer(kZeroBufferSize, 0);
+  std::copy(head.begin(), head.end(), buffer.begin());
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    if (auto r = fenko::write_all(fd, buffer.data(), n); !r) return r;
+    if (left == size) std::fill_n(buffer.begin(), head.size(), 0);
     left -= n;
   }
   return {};
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
       .operand(args.blocks,
                {.id = "blocks", .help = "Number of 512-byte blocks (default: auto-detect from file size)"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const std::string name = args.name.value_or("");
   const std::string& device = args.device;

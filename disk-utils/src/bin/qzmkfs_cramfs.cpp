@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
       .operand(args.directory, {.id = "directory", .help = "Directory to pack into cramfs", .required = true})
       .operand(args.output, {.id = "output", .help = "Output image file", .required = true})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const std::string name = args.name.value_or("");
   const std::string& directory = args.directory;

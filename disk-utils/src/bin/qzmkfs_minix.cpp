@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "Device or image file to format", .required = true})
       .operand(args.blocks, {.id = "blocks", .help = "Number of 1024-byte blocks"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   Layout layout;
   layout.version = args.v3 ? 3 : args.v2 ? 2 : 1;

@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "Device", .required = true})
       .operand(args.size, {.id = "size", .help = "Size in KiB"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   // The UUID shown is the UUID written: a text that does not parse is refused
   // before anything else happens.

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
     if (!new_uuid) fenko::failf_cmd(kCommand, "{}: invalid UUID", *args.uuid);
   }
   const bool change = args.label || args.uuid;
+  // A change must not be cut short by a closed standard output.
+  if (change) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   auto fd = fenko::open_file(args.device, change ? O_RDWR : O_RDONLY);
   if (!fd) fenko::failf_cmd(kCommand, "{}: {}", args.device, fd.error().text());
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
   }
 
   if (!change) {
-    fenko::out("LABEL: {}\n", fenko::utf8_lossy(block->label()));
+    // The label comes from the medium: control characters are not sent to the terminal.
+    fenko::out("LABEL: {}\n", fenko::mask_controls(fenko::utf8_lossy(block->label())));
     fenko::out("UUID:  {}\n", block->uuid().text());
     return 0;
   }

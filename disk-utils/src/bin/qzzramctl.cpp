@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "zram device"})
       .parse(argc, argv);
 
+  // Setting up or resetting a device must not be cut short by a closed
+  // standard output; the listing only shows.
+  if (args.find || args.device) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+
   if (args.find) {
     auto device = find_free_device();
     if (!device) fenko::fail_cmd(kCommand, "no free zram device found");
