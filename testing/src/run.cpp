@@ -291,6 +291,11 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   for (auto& e : plan.env_storage) plan.envp.push_back(e.data());
   plan.envp.push_back(nullptr);
 
+  for (const auto& [target, source] : o.binds) {
+    detail::check_absolute(target, "a bind target");
+    detail::check_absolute(source, "a bind source");
+    plan.binds.push_back({source, target});
+  }
   // Fixture files are written to a directory of their own first.
   std::optional<TempDir> fixtures;
   if (!o.files.empty()) fixtures.emplace();
@@ -308,6 +313,17 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   plan.stdin_closed = o.stdin_closed;
   plan.stdout_closed = o.stdout_closed;
   plan.drop_privileges = o.drop_privileges;
+  if (o.ids) {
+    if (o.drop_privileges) throw std::invalid_argument("fenko-testing: ids and drop_privileges together");
+    plan.set_ids = true;
+    plan.ruid = o.ids->ruid;
+    plan.euid = o.ids->euid;
+    plan.suid = o.ids->suid;
+    plan.rgid = o.ids->rgid;
+    plan.egid = o.ids->egid;
+    plan.sgid = o.ids->sgid;
+    plan.groups = o.ids->groups;
+  }
 
   // Descriptors: the report pipe carries a set-up failure (and closes at the
   // exec); the others are the child's standard descriptors.
@@ -340,6 +356,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     std::tie(err_r, err_w) = make_pipe();
     plan.stdout_w = out_w.get();
     plan.stderr_w = err_w.get();
+    if (o.stdout_reader_closed) out_r = UniqueFd();  // gone before the program starts
   }
   UniqueFd sock_parent, sock_child;
   if (!o.fence.empty()) {
@@ -371,7 +388,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     parent.watch(Watch::kStream, std::move(master), &result.out, o.stdin_data);
     parent.hold_until_report(std::move(slave_hold));
   } else {
-    parent.watch(Watch::kStream, std::move(out_r), &result.out);
+    if (out_r) parent.watch(Watch::kStream, std::move(out_r), &result.out);
     parent.watch(Watch::kStream, std::move(in_w), nullptr, o.stdin_data);
   }
   parent.watch(Watch::kStream, std::move(err_r), &result.err);

@@ -72,6 +72,7 @@ struct RunOptions {
   std::string stdin_data;                    // fed through a pipe, closed after the last byte
   bool stdin_closed = false;                 // run with descriptor 0 closed
   bool stdout_closed = false;                // run with descriptor 1 closed
+  bool stdout_reader_closed = false;         // descriptor 1 a pipe whose reader is already closed
   std::optional<std::string> stdin_file;     // stdin opened from this path instead
   std::optional<std::string> cwd;            // set after the namespace fixtures are in place
   std::chrono::milliseconds timeout{20000};  // then the process group is killed
@@ -105,12 +106,27 @@ struct RunOptions {
   // or /proc/self: only over leaf directories such as /proc/sys/dev,
   // /sys/block, /sys/class/block, /dev or /etc.
   std::map<std::string, std::map<std::string, std::string>> trees;
+  // `binds`: a path of the test (a file, a directory or an executable) bound
+  // over an existing path: binds["/etc"] = dir.path() puts a directory of the
+  // test over /etc as a whole, binds["/bin/sh"] = probe puts a program over
+  // /bin/sh. Binds go up after trees and before files, in the order of their
+  // targets (a directory before the paths inside it).
+  std::map<std::string, std::string> binds;  // target -> source
 
   std::vector<FenceRule> fence;  // installed right before exec
   // setgroups({}), gid and uid 65534 right before exec; the program and the
   // fixtures it must reach have to be accessible to that user (TempDir is
   // mode 0755, its files 0644 unless written with another mode).
   bool drop_privileges = false;
+  // Real, effective and saved user and group IDs and the supplementary
+  // groups, set right before exec (after the namespace fixtures and the
+  // descriptors): setgroups, setresgid, setresuid. Not with drop_privileges.
+  struct Ids {
+    uid_t ruid = 0, euid = 0, suid = 0;
+    gid_t rgid = 0, egid = 0, sgid = 0;
+    std::vector<gid_t> groups;
+  };
+  std::optional<Ids> ids;
 };
 
 struct RunResult {
