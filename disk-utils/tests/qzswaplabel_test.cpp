@@ -67,6 +67,9 @@ TEST(Swaplabel, ShowsLabelAndUuid) {
        "a\xef\xbf\xbd"
        "b\xef\xbf\xbd"},
       {"multi-byte label", "\xc3\xa9t\xc3\xa9" + zeros(11), "\xc3\xa9t\xc3\xa9"},
+      // Control characters from the medium never reach the terminal.
+      {"escape sequence", "\x1b[2J\x1b]0;t\x07x" + zeros(5), "?[2J?]0;t?x"},
+      {"tab, DEL and C1 controls", "a\tb\x7f\xc2\x9b\xc2\x85" + zeros(8), "a?b???"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,7 +300,7 @@ TEST(Swaplabel, RefusesWithoutWriting) {
 }
 
 TEST(Swaplabel, PermissionDenied) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to drop privileges";
+  skip_unless_root();
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string area = make_area(dir, 8192, "SWAPSPACE2", kUuid16, "data" + zeros(12));
@@ -335,7 +338,7 @@ TEST(Swaplabel, PermissionDenied) {
 // opens read-write, reads back whole, and refuses every write; being memory,
 // it could never serve as swap.
 TEST(Swaplabel, WriteFailure) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to open another process's descriptor";
+  skip_unless_root();
   struct Case {
     std::vector<std::string> args;
   };

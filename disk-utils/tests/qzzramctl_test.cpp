@@ -46,9 +46,10 @@ std::string line(const std::string& name, const std::string& size, const std::st
 }
 
 RunResult zramctl(std::vector<std::string> args, const Tree& sys_block, const Tree& class_block,
-                  bool drop_privileges = false) {
+                  bool drop_privileges = false, bool stdout_reader_gone = false) {
   RunOptions options;
   options.args = std::move(args);
+  options.stdout_reader_gone = stdout_reader_gone;
   options.trees["/sys/block"] = sys_block;
   options.trees["/sys/class/block"] = class_block;
   options.drop_privileges = drop_privileges;
@@ -327,8 +328,19 @@ TEST(Zramctl, FindSetsOnlyTheSize) {
   }
 }
 
+// Standard output without a reader does not stop the set-up.
+TEST(Zramctl, FindSetsUpTheDeviceWhenStandardOutputIsGone) {
+  Attributes attrs;
+  Tree sys_block = {{"zram0/disksize", "4096\n"}};
+  attrs.add(sys_block, "zram1", "disksize", "0");
+  RunResult res = zramctl({"-f", "-s", "1M"}, sys_block, {}, false, true);
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(attrs.content("zram1", "disksize"), "1048576");
+}
+
 TEST(Zramctl, FindReportsAFailedSizeWrite) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to run as another user";
+  skip_unless_root();
   Attributes attrs;
   ::chmod(attrs.dir.path().c_str(), 0755);
   Tree sys_block;
@@ -573,7 +585,7 @@ class ZramDevice {
 };
 
 TEST(Zramctl, RealDeviceTakesTheAlgorithmBeforeTheSize) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   if (!ZramDevice::control_usable()) GTEST_SKIP() << "zram-control is missing or closed here";
   ZramDevice zram;
   if (!zram.ok()) GTEST_SKIP() << "zram-control added no new device";

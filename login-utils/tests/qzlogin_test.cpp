@@ -160,7 +160,7 @@ TEST_F(Login, Failures) {
 TEST_F(Login, ClosedOutputPipeStillStartsTheShell) {
   Session s(login_fixture::shadow_text(hashes));
   auto o = s.options({}, "alice\nalice pw\n", login_fixture::root_caller());
-  o.stdout_reader_closed = true;
+  o.stdout_reader_gone = true;
   const auto r = fenko::testing::run("qzlogin", o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "Password: ");

@@ -203,7 +203,7 @@ TEST_F(Su, Failures) {
 TEST_F(Su, ClosedOutputPipeStillStartsTheCommand) {
   Session s(login_fixture::shadow_text(hashes));
   auto o = s.options({"-c", "id"}, "", login_fixture::root_caller());
-  o.stdout_reader_closed = true;
+  o.stdout_reader_gone = true;
   const auto r = fenko::testing::run("qzsu", o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

@@ -334,8 +334,25 @@ TEST(Wipefs, EraseZeroesOnlyTheMagicBytes) {
   }
 }
 
+// Every signature is erased even when standard output has no reader.
+TEST(Wipefs, EraseGoesOnWhenStandardOutputIsGone) {
+  TempDir dir;
+  const std::string image = dir.file("e.img");
+  fenko::testing::make_sparse(image, 1024);
+  fenko::testing::write_bytes(image, 54, "FAT");
+  fenko::testing::write_bytes(image, 82, "FAT");
+  fenko::testing::write_bytes(image, 512, "EFI PART");
+  fenko::testing::RunOptions o;
+  o.args = {"-a", image};
+  o.stdout_reader_gone = true;
+  auto r = fenko::testing::run("qzwipefs", o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(fenko::testing::read_bytes(image), std::string(1024, '\0'));
+}
+
 TEST(Wipefs, EraseFailureIsReportedPerSignatureAndTheRunGoesOn) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to run as another user";
+  skip_unless_root();
   TempDir dir;
   ::chmod(dir.path().c_str(), 0755);
   const std::vector<Magic> magics = {{0, "XFSB"}, {1080, "\x53\xEF"}};
@@ -367,7 +384,7 @@ TEST(Wipefs, UsageErrors) {
 }
 
 TEST(Wipefs, BlockDeviceOnALoopDevice) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   const std::vector<Magic> magics = {{1080, "\x53\xEF"}, {512, "EFI PART"}};
   const std::string image = make_image(dir, "disk.img", 1 << 20, magics, true);

@@ -353,10 +353,11 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
       plan.stdin_r = in_r.get();
     }
     std::tie(out_r, out_w) = make_pipe();
+    // No reader from the start: the program's first write gets EPIPE.
+    if (o.stdout_reader_gone) out_r = {};
     std::tie(err_r, err_w) = make_pipe();
     plan.stdout_w = out_w.get();
     plan.stderr_w = err_w.get();
-    if (o.stdout_reader_closed) out_r = UniqueFd();  // gone before the program starts
   }
   UniqueFd sock_parent, sock_child;
   if (!o.fence.empty()) {

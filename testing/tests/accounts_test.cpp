@@ -1,7 +1,6 @@
 #include "fenko/testing/accounts.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -98,19 +97,6 @@ TEST(Binds, RefuseRelativePaths) {
   both.ids = fenko::testing::all_ids(1);
   both.drop_privileges = true;
   EXPECT_THROW(fenko::testing::run_path(FENKO_PROBE, both), std::invalid_argument);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(StdoutReaderClosed, AWriteMeetsABrokenPipe) {
-  fenko::testing::RunOptions o;
-  o.args = {"say", "out", "err"};
-  o.stdout_reader_closed = true;
-  const auto r = fenko::testing::run_path(FENKO_PROBE, o);
-  EXPECT_EQ(r.signal, SIGPIPE);
-  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ struct RunOptions {
   std::string stdin_data;                    // fed through a pipe, closed after the last byte
   bool stdin_closed = false;                 // run with descriptor 0 closed
   bool stdout_closed = false;                // run with descriptor 1 closed
-  bool stdout_reader_closed = false;         // descriptor 1 a pipe whose reader is already closed
+  bool stdout_reader_gone = false;           // descriptor 1 a pipe whose reader is already closed
   std::optional<std::string> stdin_file;     // stdin opened from this path instead
   std::optional<std::string> cwd;            // set after the namespace fixtures are in place
   std::chrono::milliseconds timeout{20000};  // then the process group is killed
