@@ -1,21 +1,14 @@
 // The list of login shells over any text. The first line of the input is the
 // shell path, the rest is the file.
+// fuzz-libraries: fenko_login-utils_lib
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "check.hpp"
 #include "fenko/text.hpp"
 #include "login-utils/shells.hpp"
-
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -28,18 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool listed = fenko::login::shell_listed_in(text, path);
   // A listed path stands in the text; a path added as a line of its own, or
   // with blanks around it, is listed.
-  if (listed) require(text.find(path) != std::string_view::npos);
+  if (listed) FUZZ_CHECK(text.find(path) != std::string_view::npos);
   if (path.find('\n') == std::string_view::npos) {
     std::string more(text);
     more += "\n ";
     more += path;
     more += "\t\r\n";
-    require(fenko::login::shell_listed_in(more, path) == (fenko::trim(path) == path));
+    FUZZ_CHECK(fenko::login::shell_listed_in(more, path) == (fenko::trim(path) == path));
   }
   // Lines put before or after never take a listed path away.
   if (listed) {
     const std::string wrapped = "#\n" + std::string(text) + "\nx\n";
-    require(fenko::login::shell_listed_in(wrapped, path));
+    FUZZ_CHECK(fenko::login::shell_listed_in(wrapped, path));
   }
   return 0;
 }
