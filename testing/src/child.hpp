@@ -59,6 +59,7 @@ struct ChildPlan {
   uid_t ruid = 0, euid = 0, suid = 0;
   gid_t rgid = 0, egid = 0, sgid = 0;
   std::vector<gid_t> groups;
+  bool hardware_guard = false;  // see guard.hpp
 
   std::vector<sock_filter> filter;
   int fence_sock = -1;

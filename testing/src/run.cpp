@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +23,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,6 +38,7 @@
 #include "fence.hpp"
 #include "fenko/files.hpp"
 #include "fenko/testing/fixtures.hpp"
+#include "guard.hpp"
 
 namespace fenko::testing {
 namespace {
@@ -124,6 +129,37 @@ std::vector<std::string> default_env() {
   return env;
 }
 
+// A run with dropped privileges execs a copy of the program placed in a
+// directory every user can traverse (mode 0755 under /tmp, made once per test
+// process and removed at its end), so the checkout may lie below a directory
+// the unprivileged user cannot enter, such as a home of mode 0700. The
+// programs need only the C library, so a copy runs as the original does.
+const std::string& reachable_copy(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> copies;
+  static const std::string dir = [] {
+    std::string tmpl = "/tmp/fenko-programs-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) harness_errno("mkdtemp");
+    if (::chmod(tmpl.c_str(), 0755) != 0) harness_errno("chmod " + tmpl);
+    static std::string to_remove = tmpl;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(to_remove, ec);
+    });
+    return tmpl;
+  }();
+  std::lock_guard guard(mutex);
+  auto found = copies.find(path);
+  if (found != copies.end()) return found->second;
+  std::string copy =
+      dir + "/" + std::to_string(copies.size()) + "-" + std::filesystem::path(path).filename().string();
+  std::error_code ec;
+  if (!std::filesystem::copy_file(path, copy, ec))
+    harness_error("cannot copy " + path + " to " + copy + ": " + ec.message());
+  if (::chmod(copy.c_str(), 0755) != 0) harness_errno("chmod " + copy);
+  return copies.emplace(path, std::move(copy)).first->second;
+}
+
 // Reads what is there; false at the end of input.
 bool drain(int fd, std::string& into) {
   char buf[65536];
@@ -174,6 +210,7 @@ class Parent {
   void loop();
   // The child's status; a child still running at the end is killed.
   int finish();
+  long peak_rss_kib() const { return usage_.ru_maxrss; }
   bool fence_confirmed() const { return fence_confirmed_; }
 
  private:
@@ -192,6 +229,7 @@ class Parent {
   bool fence_confirmed_ = false;
   bool reaped_ = false;
   int wstatus_ = 0;
+  struct rusage usage_{};
 };
 
 void Parent::handle(Watch& w, short revents, std::vector<Watch>& added) {
@@ -225,7 +263,7 @@ void Parent::handle(Watch& w, short revents, std::vector<Watch>& added) {
         w.fd = {};
       break;
     case Watch::kChild:
-      if (::waitpid(pid_, &wstatus_, 0) == pid_) reaped_ = true;
+      if (::wait4(pid_, &wstatus_, 0, &usage_) == pid_) reaped_ = true;
       w.fd = {};
       break;
   }
@@ -266,7 +304,7 @@ void Parent::loop() {
 int Parent::finish() {
   if (!reaped_) {
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &wstatus_, 0);
+    ::wait4(pid_, &wstatus_, 0, &usage_);
   }
   // A last look at the socket: the child may have sent the listener and
   // exited between two polls.
@@ -282,7 +320,8 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   RunResult result;
 
   detail::ChildPlan plan;
-  plan.path = path;
+  // Argument 0 stays what the test gives, whichever file is executed.
+  plan.path = o.drop_privileges ? reachable_copy(path) : path;
   plan.argv_storage.push_back(o.argv0 ? *o.argv0 : path);
   for (const auto& a : o.args) plan.argv_storage.push_back(a);
   plan.env_storage = o.env ? *o.env : default_env();
@@ -324,6 +363,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     plan.sgid = o.ids->sgid;
     plan.groups = o.ids->groups;
   }
+  plan.hardware_guard = detail::needs_hardware_guard(path);
 
   // Descriptors: the report pipe carries a set-up failure (and closes at the
   // exec); the others are the child's standard descriptors.
@@ -399,6 +439,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   parent.watch(Watch::kChild, std::move(pidfd));
   parent.loop();
   int wstatus = parent.finish();
+  result.peak_rss_kib = parent.peak_rss_kib();
 
   if (WIFEXITED(wstatus)) {
     result.status = WEXITSTATUS(wstatus);

@@ -114,9 +114,11 @@ struct RunOptions {
   std::map<std::string, std::string> binds;  // target -> source
 
   std::vector<FenceRule> fence;  // installed right before exec
-  // setgroups({}), gid and uid 65534 right before exec; the program and the
-  // fixtures it must reach have to be accessible to that user (TempDir is
-  // mode 0755, its files 0644 unless written with another mode).
+  // setgroups({}), gid and uid 65534 right before exec. The program runs
+  // from a copy in a directory that user can traverse (argument 0 stays the
+  // same), so the checkout may lie anywhere; the fixtures it must reach have
+  // to be accessible to that user (TempDir is mode 0755, its files 0644
+  // unless written with another mode).
   bool drop_privileges = false;
   // Real, effective and saved user and group IDs and the supplementary
   // groups, set right before exec (after the namespace fixtures and the
@@ -136,12 +138,20 @@ struct RunResult {
   int signal = 0;
   bool timed_out = false;
   std::vector<FencedCall> fenced;  // calls stopped by the fence, in order
+  // The child's peak resident size in KiB (ru_maxrss from wait4): the most it
+  // held at any time, the moments between the fork and the exec included.
+  long peak_rss_kib = 0;
 };
 
 // Runs a built program (bin_path(program)). A failure of the harness itself
 // (set-up in the child, the program missing, the fence not confirmed) is
 // reported as a test failure (ADD_FAILURE, status 125 and the message
 // "fenko-testing: setup failed: ..." at the end of err); wrong options throw.
+//
+// chcpu and rtcwake (qzchcpu, qzrtcwake, or a link to either) never start
+// unless /sys/devices/system/cpu, /sys/class and /sys/power are each on a
+// tmpfs in the child once the fixtures are up (`trees`, see hardware.hpp);
+// otherwise the run is such a harness failure, whatever the test asked for.
 RunResult run(std::string_view program, const RunOptions& options = {});
 RunResult run(std::string_view program, std::vector<std::string> args);
 // Runs a path that is not one of the built programs (a fixture script).
