@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fenko/testing/accounts.hpp"
+#include "fenko/testing/bytes.hpp"
 #include "fenko/testing/devices.hpp"
 #include "fenko/testing/expect.hpp"
 #include "fenko/testing/fixtures.hpp"
