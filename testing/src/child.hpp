@@ -47,6 +47,7 @@ struct ChildPlan {
   const std::string* cwd = nullptr;
   const std::string* stdin_file = nullptr;
   bool pty = false;
+  bool pty_controlling = true;  // the pseudo-terminal becomes the controlling terminal
   std::string pty_slave;
   int stdin_r = -1;
   int stdout_w = -1;
@@ -54,6 +55,7 @@ struct ChildPlan {
   int report_w = -1;
   bool stdin_closed = false;
   bool stdout_closed = false;
+  bool stdout_reader_gone = false;  // made in the child (terminal runs)
   bool drop_privileges = false;
   bool set_ids = false;
   uid_t ruid = 0, euid = 0, suid = 0;
