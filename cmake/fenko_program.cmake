@@ -67,11 +67,11 @@ function(fenko_add_tests dir)
     target_link_libraries(${test_name} PRIVATE ${ARGN} fenko_testing fenko_platform
                           GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${test_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # Tests that attach loop devices or add zram devices share kernel objects
-    # with every other such test: they never run at the same time.
-    file(READ ${src} text)
+    # Tests that use real kernel devices (loop and zram devices) live in
+    # files named *_device_test.cpp: they share kernel objects with every
+    # other such test and never run at the same time.
     set(props LABELS unit)
-    if(text MATCHES "LoopDevice|ZramDevice")
+    if(test_name MATCHES "_device_test$")
       set(props LABELS root RESOURCE_LOCK block_devices)
     endif()
     gtest_discover_tests(${test_name}
