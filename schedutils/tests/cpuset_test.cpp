@@ -94,4 +94,22 @@ TEST(CpuSetText, WrittenForms) {
   }
 }
 
+TEST(CpuSetText, KernelSetKeepsCpusZeroToSixtyThree) {
+  const cpu_set_t all = schedutils::to_cpu_set(~std::uint64_t{0});
+  EXPECT_EQ(sizeof all, 128u);
+  EXPECT_EQ(CPU_COUNT(&all), 64);
+  EXPECT_FALSE(CPU_ISSET(64, &all));
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(0, &set);
+  CPU_SET(70, &set);
+  CPU_SET(1023, &set);
+  EXPECT_EQ(schedutils::to_mask(set), 1u);
+  CPU_SET(63, &set);
+  EXPECT_EQ(schedutils::to_mask(set), (std::uint64_t{1} << 63) | 1);
+  const cpu_set_t back = schedutils::to_cpu_set(0xaf);
+  EXPECT_EQ(schedutils::to_mask(back), 0xafu);
+  EXPECT_EQ(CPU_COUNT(&back), 6);
+}
+
 }  // namespace

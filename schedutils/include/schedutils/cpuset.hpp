@@ -2,6 +2,8 @@
 // and the cpu list ("0-3,5,7"). Bit n of a mask stands for CPU n.
 #pragma once
 
+#include <sched.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,5 +28,10 @@ std::string mask_to_cpu_list(std::uint64_t mask);
 
 // The mask in lower-case hexadecimal without prefix or leading zeros ("0").
 std::string mask_to_hex(std::uint64_t mask);
+
+// The kernel's 128-byte CPU set: only CPUs 0 to 63 are set from a mask, and
+// only they are read back (CPUs 64 and above are dropped).
+cpu_set_t to_cpu_set(std::uint64_t mask);
+std::uint64_t to_mask(const cpu_set_t& set);
 
 }  // namespace schedutils

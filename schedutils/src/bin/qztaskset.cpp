@@ -23,33 +23,15 @@ struct Args {
   std::vector<std::string> args;
 };
 
-constexpr unsigned kCpus = 64;
-
-cpu_set_t to_cpu_set(std::uint64_t mask) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (unsigned cpu = 0; cpu < kCpus; ++cpu)
-    if ((mask >> cpu & 1) != 0) CPU_SET(cpu, &set);
-  return set;
-}
-
-// CPUs 64 and above are dropped.
-std::uint64_t to_mask(const cpu_set_t& set) {
-  std::uint64_t mask = 0;
-  for (unsigned cpu = 0; cpu < kCpus; ++cpu)
-    if (CPU_ISSET(cpu, &set)) mask |= std::uint64_t{1} << cpu;
-  return mask;
-}
-
 fenko::Result<std::uint64_t> get_affinity(pid_t pid) {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(pid, sizeof set, &set) < 0) return fenko::os_error();
-  return to_mask(set);
+  return schedutils::to_mask(set);
 }
 
 fenko::Result<void> set_affinity_of(pid_t pid, std::uint64_t mask) {
-  const cpu_set_t set = to_cpu_set(mask);
+  const cpu_set_t set = schedutils::to_cpu_set(mask);
   if (::sched_setaffinity(pid, sizeof set, &set) < 0) return fenko::os_error();
   return {};
 }

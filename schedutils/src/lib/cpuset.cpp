@@ -83,4 +83,19 @@ std::string mask_to_hex(std::uint64_t mask) {
   return fmt::format("{:x}", mask);
 }
 
+cpu_set_t to_cpu_set(std::uint64_t mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (unsigned cpu = 0; cpu <= kLastCpu; ++cpu)
+    if ((mask >> cpu & 1) != 0) CPU_SET(cpu, &set);
+  return set;
+}
+
+std::uint64_t to_mask(const cpu_set_t& set) {
+  std::uint64_t mask = 0;
+  for (unsigned cpu = 0; cpu <= kLastCpu; ++cpu)
+    if (CPU_ISSET(cpu, &set)) mask |= std::uint64_t{1} << cpu;
+  return mask;
+}
+
 }  // namespace schedutils
