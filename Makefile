@@ -1,9 +1,11 @@
 # The house entry points: `make` builds everything, `make check` runs every test.
 PREFIX ?= /usr/local
 DESTDIR ?=
-BUILD_DEPS := g++ cmake ninja-build libfmt-dev libgtest-dev libgmock-dev
+BUILD_DEPS := g++ cmake ninja-build libfmt-dev libgtest-dev libgmock-dev clang-format-19
+# Every tracked C++ file but the generated tables.
+FORMAT_FILES = git ls-files -z -- '*.cpp' '*.hpp' ':(exclude)platform/src/unicode_tables.cpp'
 
-.PHONY: all deps build check sanitize sanitize-check install bench clean
+.PHONY: all deps build check sanitize sanitize-check install bench clean format format-check
 
 all: build
 
@@ -41,6 +43,12 @@ install: build
 bench: build
 	cmake --build --preset default --target fenko_bench
 	./build/bench/fenko_bench
+
+format: deps
+	$(FORMAT_FILES) | xargs -0 clang-format-19 -i
+
+format-check: deps
+	$(FORMAT_FILES) | xargs -0 clang-format-19 --dry-run -Werror
 
 clean:
 	rm -rf build build-sanitize

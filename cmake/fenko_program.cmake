@@ -1,12 +1,22 @@
 # Helpers that every program and every test of the suite is built with.
 #
-# fenko_group(GROUP)            builds GROUP/src/lib (when it has sources), every
-#                               GROUP/src/bin/qzNAME.cpp and every GROUP/tests/*_test.cpp
+# fenko_group(GROUP [LIBRARY NAME])
+#                               builds GROUP/src/lib (when it has sources) as the library
+#                               NAME (default fenko_GROUP_lib, headers in GROUP/include/GROUP/
+#                               included as "GROUP/NAME.hpp"), every GROUP/src/bin/qzNAME.cpp
+#                               and every GROUP/tests/*_test.cpp
 # fenko_program(NAME GROUP ...) one program; extra libraries may follow
-# fenko_add_tests(DIR LIBS...)  one test executable per DIR/*_test.cpp
-# fenko_finish()                the list of programs for the suite-wide tests, install rules
+# fenko_add_tests(DIR LIBS...)  one test executable per DIR/*_test.cpp, linked with LIBS,
+#                               fenko_testing and fenko_platform only
+# fenko_finish()                the list of programs for the suite-wide tests, install rules;
+#                               stops the configure step when a folder */src/bin belongs to
+#                               no group named in the top CMakeLists.txt
+#
+# A group whose library or tests use another library of the suite names it in
+# FENKO_GROUP_LIBRARIES (cmake/programs.cmake).
 
 set_property(GLOBAL PROPERTY FENKO_BUILT_PROGRAMS "")
+set_property(GLOBAL PROPERTY FENKO_GROUPS "")
 
 function(fenko_lookup_program name out_command out_libs)
   set(${out_command} "-" PARENT_SCOPE)
@@ -33,8 +43,9 @@ function(fenko_program name group)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/${group}/src/bin/${name}.cpp)
   fenko_lookup_program(${name} command libs)
   target_link_libraries(${name} PRIVATE fenko_platform ${ARGN} ${libs})
-  if(TARGET fenko_${group}_lib)
-    target_link_libraries(${name} PRIVATE fenko_${group}_lib)
+  get_property(group_lib GLOBAL PROPERTY FENKO_LIBRARY_${group})
+  if(group_lib)
+    target_link_libraries(${name} PRIVATE ${group_lib})
   endif()
   if(NOT command STREQUAL "-")
     add_custom_command(TARGET ${name} POST_BUILD
@@ -51,8 +62,8 @@ function(fenko_add_tests dir)
   foreach(src IN LISTS sources)
     get_filename_component(test_name ${src} NAME_WE)
     add_executable(${test_name} ${src})
-    target_link_libraries(${test_name} PRIVATE ${ARGN} fenko_testing fenko_common fenko_irq_utils
-                          fenko_platform GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${test_name} PRIVATE ${ARGN} fenko_testing fenko_platform
+                          GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${test_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # Tests that attach loop devices or add zram devices share kernel objects
     # with every other such test: they never run at the same time.
@@ -68,16 +79,41 @@ function(fenko_add_tests dir)
   endforeach()
 endfunction()
 
+function(fenko_group_uses group out)
+  set(${out} "" PARENT_SCOPE)
+  foreach(entry IN LISTS FENKO_GROUP_LIBRARIES)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    if(name STREQUAL group)
+      list(GET fields 1 libs)
+      string(REPLACE " " ";" libs "${libs}")
+      set(${out} "${libs}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(fenko_group group)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LIBRARY" "")
+  set_property(GLOBAL APPEND PROPERTY FENKO_GROUPS ${group})
   set(dir ${CMAKE_SOURCE_DIR}/${group})
   if(NOT EXISTS ${dir})
     return()
   endif()
+  set(lib fenko_${group}_lib)
+  if(arg_LIBRARY)
+    set(lib ${arg_LIBRARY})
+  endif()
+  fenko_group_uses(${group} uses)
   file(GLOB lib_sources CONFIGURE_DEPENDS ${dir}/src/lib/*.cpp)
+  set(test_libs ${uses})
   if(lib_sources)
-    add_library(fenko_${group}_lib STATIC ${lib_sources})
-    target_include_directories(fenko_${group}_lib PUBLIC ${dir}/include ${dir}/src/lib)
-    target_link_libraries(fenko_${group}_lib PUBLIC fenko_platform)
+    add_library(${lib} STATIC ${lib_sources})
+    # GROUP/src/lib stays on the path while headers move to GROUP/include/GROUP.
+    target_include_directories(${lib} PUBLIC ${dir}/include ${dir}/src/lib)
+    target_link_libraries(${lib} PUBLIC ${uses} fenko_platform)
+    set_property(GLOBAL PROPERTY FENKO_LIBRARY_${group} ${lib})
+    set(test_libs ${lib})
   endif()
   file(GLOB programs CONFIGURE_DEPENDS ${dir}/src/bin/qz*.cpp)
   foreach(src IN LISTS programs)
@@ -85,15 +121,26 @@ function(fenko_group group)
     fenko_program(${name} ${group})
   endforeach()
   if(FENKO_TESTS AND EXISTS ${dir}/tests)
-    set(libs "")
-    if(TARGET fenko_${group}_lib)
-      set(libs fenko_${group}_lib)
-    endif()
-    fenko_add_tests(${dir}/tests ${libs})
+    fenko_add_tests(${dir}/tests ${test_libs})
   endif()
 endfunction()
 
 function(fenko_finish)
+  # A program folder of a group that is not in the group list would be
+  # skipped without a word: stop instead.
+  get_property(groups GLOBAL PROPERTY FENKO_GROUPS)
+  file(GLOB bin_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/*/src/bin)
+  foreach(bin_dir IN LISTS bin_dirs)
+    file(GLOB programs ${bin_dir}/*.cpp)
+    get_filename_component(group_dir ${bin_dir} DIRECTORY)
+    get_filename_component(group_dir ${group_dir} DIRECTORY)
+    get_filename_component(group ${group_dir} NAME)
+    if(programs AND NOT group IN_LIST groups)
+      message(FATAL_ERROR "${group}/src/bin holds programs, but the group ${group} is not in "
+                          "the group list of the top CMakeLists.txt")
+    endif()
+  endforeach()
+
   get_property(built GLOBAL PROPERTY FENKO_BUILT_PROGRAMS)
   list(SORT built)
   set(lines "")

@@ -98,3 +98,8 @@ set(FENKO_PROGRAMS
   "qzuuidparse|uuidparse|"
   "qzwhereis|whereis|"
 )
+
+# Libraries of the suite that a group's library and tests use besides the
+# group's own: group, then the libraries separated by spaces.
+set(FENKO_GROUP_LIBRARIES
+)

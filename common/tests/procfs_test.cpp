@@ -1,4 +1,4 @@
-#include "procfs.hpp"
+#include "common/procfs.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mbr.hpp"
+#include "disk-utils/mbr.hpp"
 
 #include <errno.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "irq_utils.hpp"
+#include "irq-utils/irq_utils.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <type_traits>
 
 namespace fenko {
 namespace {
@@ -53,35 +54,31 @@ Decoded decode_one(std::string_view s) {
   return {cp, need + 1, true};
 }
 
-template <class T>
-std::optional<T> parse_unsigned(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  T value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    T digit = static_cast<T>(c - '0');
-    if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
-    value = static_cast<T>(value * 10 + digit);
+constexpr std::string_view kEmptyInteger = "cannot parse integer from empty string";
+constexpr std::string_view kInvalidDigit = "invalid digit found in string";
+constexpr std::string_view kTooLarge = "number too large to fit in target type";
+constexpr std::string_view kTooSmall = "number too small to fit in target type";
+
+// One or more decimal digits (a sign already removed) up to `limit`; a text
+// holding anything but digits is refused for that before it is too large.
+std::expected<std::uint64_t, std::string_view> parse_magnitude(std::string_view digits, std::uint64_t limit,
+                                                               std::string_view too_big) {
+  if (digits.empty()) return std::unexpected(kInvalidDigit);
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::unexpected(kInvalidDigit);
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (limit - d) / 10) return std::unexpected(too_big);
+    v = v * 10 + d;
   }
-  return value;
+  return v;
 }
 
 template <class T>
-std::optional<T> parse_signed(std::string_view text) {
-  using U = std::make_unsigned_t<T>;
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  auto magnitude = parse_unsigned<U>(text);
-  if (!magnitude) return std::nullopt;
-  U limit = static_cast<U>(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
-  if (*magnitude > limit) return std::nullopt;
-  if (negative) return static_cast<T>(U{0} - *magnitude);
-  return static_cast<T>(*magnitude);
+std::optional<T> value_of(std::expected<T, std::string_view> parsed) {
+  if (!parsed) return std::nullopt;
+  return *parsed;
 }
 
 }  // namespace
@@ -207,17 +204,42 @@ std::vector<std::string_view> split_white(std::string_view text) {
   return words;
 }
 
+template <class T>
+std::expected<T, std::string_view> parse_integer(std::string_view text) {
+  if (text.empty()) return std::unexpected(kEmptyInteger);
+  bool negative = false;
+  if (text.front() == '+' || (std::is_signed_v<T> && text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  using U = std::make_unsigned_t<T>;
+  const auto max = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+  if (negative) {
+    auto magnitude = parse_magnitude(text, max + 1, kTooSmall);
+    if (!magnitude) return std::unexpected(magnitude.error());
+    return static_cast<T>(U{0} - static_cast<U>(*magnitude));
+  }
+  auto magnitude = parse_magnitude(text, max, kTooLarge);
+  if (!magnitude) return std::unexpected(magnitude.error());
+  return static_cast<T>(*magnitude);
+}
+
+template std::expected<std::uint32_t, std::string_view> parse_integer<std::uint32_t>(std::string_view);
+template std::expected<std::uint64_t, std::string_view> parse_integer<std::uint64_t>(std::string_view);
+template std::expected<std::int32_t, std::string_view> parse_integer<std::int32_t>(std::string_view);
+template std::expected<std::int64_t, std::string_view> parse_integer<std::int64_t>(std::string_view);
+
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
-  return parse_unsigned<std::uint32_t>(text);
+  return value_of(parse_integer<std::uint32_t>(text));
 }
 std::optional<std::uint64_t> parse_u64(std::string_view text) {
-  return parse_unsigned<std::uint64_t>(text);
+  return value_of(parse_integer<std::uint64_t>(text));
 }
 std::optional<std::int32_t> parse_i32(std::string_view text) {
-  return parse_signed<std::int32_t>(text);
+  return value_of(parse_integer<std::int32_t>(text));
 }
 std::optional<std::int64_t> parse_i64(std::string_view text) {
-  return parse_signed<std::int64_t>(text);
+  return value_of(parse_integer<std::int64_t>(text));
 }
 
 LineReader::LineReader(int fd) : fd_(fd) {}

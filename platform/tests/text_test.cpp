@@ -140,6 +140,31 @@ TEST(Numbers, StrictDecimal) {
   }
 }
 
+// The reason a text is refused, as the option handling reports it.
+TEST(Text, IntegerRefusalReasons) {
+  struct Case {
+    std::string_view text;
+    std::string_view u32;
+    std::string_view i32;
+  };
+  const std::string_view empty = "cannot parse integer from empty string";
+  const std::string_view digit = "invalid digit found in string";
+  const std::string_view large = "number too large to fit in target type";
+  const std::string_view small = "number too small to fit in target type";
+  const std::vector<Case> cases = {
+      {"", empty, empty},        {"+", digit, digit},           {"-", digit, digit},
+      {"-5", digit, ""},         {"-+5", digit, digit},         {"4294967296", large, large},
+      {"2147483648", "", large}, {"-2147483649", digit, small}, {"99999999999x", digit, digit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    const auto u = fenko::parse_integer<std::uint32_t>(c.text);
+    const auto i = fenko::parse_integer<std::int32_t>(c.text);
+    EXPECT_EQ(u ? std::string_view{} : u.error(), c.u32);
+    EXPECT_EQ(i ? std::string_view{} : i.error(), c.i32);
+  }
+}
+
 // Reads every line; an error shows up as the line "<error: TEXT>".
 std::vector<std::string> read_lines(const std::string& content) {
   int fd = ::memfd_create("lines", MFD_CLOEXEC);

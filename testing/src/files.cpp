@@ -1,4 +1,6 @@
 // Temporary directories and image files.
+#include "fenko/files.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "fenko/testing.hpp"
+#include "fenko/testing/fixtures.hpp"
 
 namespace fenko::testing {
 namespace {
@@ -19,23 +21,9 @@ namespace {
   throw std::runtime_error("fenko-testing: " + what + " " + path + ": " + std::strerror(err));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-int open_or_fail(const std::string& path, int flags, mode_t mode = 0644) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  if (fd < 0) fail("cannot open", path, errno);
+UniqueFd open_or_fail(const std::string& path, int flags, mode_t mode = 0644) {
+  UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC, mode));
+  if (!fd) fail("cannot open", path, errno);
   return fd;
 }
 
@@ -78,14 +66,14 @@ TempDir::~TempDir() {
 
 std::string TempDir::write(std::string_view name, std::string_view content, mode_t mode) const {
   std::string path = file(name);
-  Fd fd(open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC, mode));
+  UniqueFd fd(open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC, mode));
   pwrite_all(fd.get(), content.data(), content.size(), 0, path);
   if (::fchmod(fd.get(), mode) != 0) fail("cannot change the mode of", path, errno);
   return path;
 }
 
 std::string read_bytes(const std::string& path, std::uint64_t offset, std::size_t len) {
-  Fd fd(open_or_fail(path, O_RDONLY));
+  UniqueFd fd(open_or_fail(path, O_RDONLY));
   std::string out;
   char buf[65536];
   while (len > 0) {
@@ -104,12 +92,12 @@ std::string read_bytes(const std::string& path, std::uint64_t offset, std::size_
 }
 
 void write_bytes(const std::string& path, std::uint64_t offset, std::string_view bytes) {
-  Fd fd(open_or_fail(path, O_WRONLY | O_CREAT));
+  UniqueFd fd(open_or_fail(path, O_WRONLY | O_CREAT));
   pwrite_all(fd.get(), bytes.data(), bytes.size(), offset, path);
 }
 
 void make_sparse(const std::string& path, std::uint64_t size) {
-  Fd fd(open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC));
+  UniqueFd fd(open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC));
   if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) fail("cannot resize", path, errno);
 }
 
@@ -129,7 +117,7 @@ std::string pattern_bytes(std::uint64_t offset, std::size_t len, std::uint32_t s
 }
 
 void make_patterned(const std::string& path, std::uint64_t size, std::uint32_t seed) {
-  Fd fd(open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC));
+  UniqueFd fd(open_or_fail(path, O_WRONLY | O_CREAT | O_TRUNC));
   constexpr std::uint64_t kChunk = 1 << 20;
   for (std::uint64_t off = 0; off < size; off += kChunk) {
     std::size_t n = static_cast<std::size_t>(size - off < kChunk ? size - off : kChunk);

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <linux/blkpg.h>
 #include <linux/loop.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "fenko/testing.hpp"
+#include "fenko/testing/devices.hpp"
+#include "fenko/testing/run.hpp"
 
 namespace fenko::testing {
 namespace {
@@ -137,20 +136,6 @@ std::string LoopDevice::add_partition(int number, std::uint64_t start_sector, st
   }
   if (::access(node.c_str(), F_OK) != 0) fail(node + " did not appear", ENOENT);
   return node;
-}
-
-bool have_root() {
-  static const bool root = [] {
-    if (::geteuid() != 0) return false;
-    // Mount namespaces: tried in a throw-away child.
-    pid_t pid = ::fork();
-    if (pid < 0) return false;
-    if (pid == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }();
-  return root;
 }
 
 bool have_loop_devices() {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fenko/testing.hpp"
+#include "fenko/testing/run.hpp"
 
 namespace fenko::testing {
 

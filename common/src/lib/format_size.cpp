@@ -1,4 +1,4 @@
-#include "format_size.hpp"
+#include "common/format_size.hpp"
 
 #include <fmt/format.h>
 

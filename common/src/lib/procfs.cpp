@@ -1,4 +1,4 @@
-#include "procfs.hpp"
+#include "common/procfs.hpp"
 
 #include <fmt/format.h>
 

@@ -9,7 +9,7 @@
 
 #include "fenko/cli.hpp"
 #include "fenko/runtime.hpp"
-#include "mbr.hpp"
+#include "disk-utils/mbr.hpp"
 
 namespace {
 

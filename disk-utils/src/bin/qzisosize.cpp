@@ -1,16 +1,11 @@
 // isosize: the length of the ISO-9660 filesystem in each image or device,
 // read from its primary volume descriptor.
-#include <fcntl.h>
-
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "disk-utils/iso9660.hpp"
 #include "fenko/cli.hpp"
-#include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 
 namespace {
@@ -22,35 +17,6 @@ struct Args {
   std::uint64_t divisor = 1;
   std::vector<std::string> files;
 };
-
-// The primary volume descriptor: 2048 bytes at byte 32768 (logical sector 16).
-// Type 1 and "CD001" at 0..5; the volume space size (blocks) little-endian at
-// 80 and the logical block size little-endian at 128. Only those halves of the
-// both-byte-order fields are read.
-constexpr std::uint64_t kDescriptorOffset = 32768;
-constexpr std::size_t kDescriptorSize = 2048;
-
-struct VolumeSize {
-  std::uint32_t count = 0;       // logical blocks
-  std::uint16_t block_size = 0;  // bytes per logical block
-};
-
-std::optional<VolumeSize> read_volume_size(const std::string& path) {
-  // Non-blocking, so that a FIFO without a writer is not waited for: it
-  // cannot be positioned, and the read below refuses it.
-  auto fd = fenko::open_file(path, O_RDONLY | O_NONBLOCK);
-  if (!fd) return std::nullopt;
-  std::array<std::uint8_t, kDescriptorSize> d{};
-  auto got = fenko::pread_full(fd->get(), d.data(), d.size(), kDescriptorOffset);
-  if (!got || *got != d.size()) return std::nullopt;
-  if (d[0] != 1 || std::string_view(reinterpret_cast<const char*>(d.data()) + 1, 5) != "CD001")
-    return std::nullopt;
-  VolumeSize v;
-  v.count = static_cast<std::uint32_t>(d[80]) | static_cast<std::uint32_t>(d[81]) << 8 |
-            static_cast<std::uint32_t>(d[82]) << 16 | static_cast<std::uint32_t>(d[83]) << 24;
-  v.block_size = static_cast<std::uint16_t>(d[128] | d[129] << 8);
-  return v;
-}
 
 }  // namespace
 
@@ -66,13 +32,13 @@ int main(int argc, char** argv) {
       .operands(args.files, {.id = "files", .help = "ISO image file(s)"})
       .parse(argc, argv);
 
-  if (args.files.empty()) fenko::fail_cmd(kCommand, "no ISO file specified");
+  if (args.files.empty()) fenko::fail("no ISO file specified");
 
   bool failed = false;
   for (const auto& file : args.files) {
-    auto size = read_volume_size(file);
+    auto size = fenko::iso9660::read_volume_size(file);
     if (!size) {
-      fenko::err("{}: {}: unable to read ISO 9660 volume descriptor\n", kCommand, file);
+      fenko::warn("{}: unable to read ISO 9660 volume descriptor", file);
       failed = true;
       continue;
     }

@@ -14,7 +14,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
-#include "fs_image.hpp"
+#include "disk-utils/fs_image.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/uuid.hpp"
-#include "format_size.hpp"
-#include "swap_header.hpp"
+#include "common/format_size.hpp"
+#include "disk-utils/swap_header.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "mkswap";

@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "disk-utils/partition_script.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/json.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "mbr.hpp"
+#include "disk-utils/mbr.hpp"
 
 namespace {
 
@@ -38,8 +39,8 @@ void print_json(std::string_view device, std::string_view label, std::uint64_t l
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto& p = parts[i];
     if (i) line += ',';
-    line += fmt::format(R"({{"node":{},"start":{},"size":{},"type":"{:02x}")", fenko::json_string(p.node), p.start,
-                        p.size, p.type);
+    line += fmt::format(R"({{"node":{},"start":{},"size":{},"type":"{:02x}")", fenko::json_string(p.node),
+                        p.start, p.size, p.type);
     if (p.bootable) line += R"(,"bootable":true)";
     line += '}';
   }
@@ -89,11 +90,11 @@ void print_list(std::string_view device, fenko::mbr::LabelType label, std::uint6
 void process_device(const Args& args, const std::string& device) {
   auto head = fenko::mbr::read_device_head(device);
   if (!head) {
-    fenko::err("{}: cannot open {}: {}\n", kCommand, device, head.error().text());
+    fenko::warn("cannot open {}: {}", device, head.error());
     return;
   }
   if (head->length < fenko::mbr::kSectorSize) {
-    fenko::err("{}: {}: too small to contain partition table\n", kCommand, device);
+    fenko::warn("{}: too small to contain partition table", device);
     return;
   }
   const auto label = fenko::mbr::label_type(*head);
@@ -124,98 +125,31 @@ std::vector<std::string> system_disks() {
   return paths;
 }
 
-// Reads a two-digit-or-shorter hexadecimal type byte ("83", "+7", "0C");
-// no value when the text is not hexadecimal or exceeds 255.
-std::optional<std::uint8_t> parse_type(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return std::nullopt;
-    value = value * 16 + digit;
-    if (value > 255) return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(value);
-}
-
-// One script line; no entry for comments, header lines and lines without a
-// usable size. The fields follow the first " : " (a dump line, whose device
-// path may itself hold colons), else the first ":".
-std::optional<fenko::mbr::ScriptEntry> parse_script_line(std::string_view line) {
-  std::string_view text = line;
-  if (auto sep = line.find(" : "); sep != std::string_view::npos)
-    text = line.substr(sep + 3);
-  else if (auto colon = line.find(':'); colon != std::string_view::npos)
-    text = line.substr(colon + 1);
-  text = fenko::trim(text);
-  if (text.empty() || text.starts_with('#')) return std::nullopt;
-
-  fenko::mbr::ScriptEntry e;
-  while (true) {
-    auto comma = text.find(',');
-    std::string_view piece = fenko::trim(text.substr(0, comma));
-    if (piece.starts_with("start="))
-      e.start = fenko::parse_u64(fenko::trim(piece.substr(6))).value_or(0);
-    else if (piece.starts_with("size="))
-      e.size = fenko::parse_u64(fenko::trim(piece.substr(5))).value_or(0);
-    else if (piece.starts_with("type="))
-      e.type = parse_type(fenko::trim(piece.substr(5))).value_or(0x83);
-    else if (piece == "bootable")
-      e.bootable = true;
-    if (comma == std::string_view::npos) break;
-    text.remove_prefix(comma + 1);
-  }
-  if (e.size == 0) return std::nullopt;
-  return e;
-}
-
 // Reads the script, then writes the new sector to the device. Only the first
 // four entries are stored; the rest are counted, so a long script streams.
-int run_script(const Args& args, const std::string& device) {
+fenko::Result<void> write_script(const Args& args, const std::string& device) {
   constexpr std::size_t kSlots = 4;
   std::vector<fenko::mbr::ScriptEntry> entries;
   std::uint64_t count = 0;
   fenko::LineReader reader(0);
-  while (true) {
-    auto line = reader.next();
-    if (!line) {
-      fenko::err("{}: read error: {}\n", kCommand, line.error().text());
-      return 1;
-    }
-    if (!*line) break;
-    if (auto e = parse_script_line(**line)) {
+  while (auto line = fenko::or_fail(reader.next(), "read error")) {
+    if (auto e = fenko::mbr::parse_script_line(*line)) {
       if (entries.size() < kSlots) entries.push_back(*e);
       ++count;
     }
   }
-  fenko::err("{}: read {} partition(s) from script\n", kCommand, count);
+  fenko::warn("read {} partition(s) from script", count);
 
   auto sector = fenko::mbr::build_mbr_sector(entries);
-  if (!sector) {
-    fenko::err("{}: partition {}: start or size does not fit in 32 bits\n", kCommand, sector.error());
-    return 1;
-  }
-  if (args.no_act) return 0;
+  if (!sector)
+    return fenko::plain_error(
+        fmt::format("partition {}: start or size does not fit in 32 bits", sector.error()));
+  if (args.no_act) return {};
 
-  auto fd = fenko::open_file(device, O_WRONLY);
-  if (!fd) {
-    fenko::err("{}: cannot open {} for writing: {}\n", kCommand, device, fd.error().text());
-    return 1;
-  }
-  if (auto written = fenko::pwrite_all(fd->get(), sector->data(), sector->size(), 0); !written) {
-    fenko::err("{}: write error: {}\n", kCommand, written.error().text());
-    return 1;
-  }
-  fenko::err("{}: wrote partition table to {}\n", kCommand, device);
-  return 0;
+  auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY), "cannot open {} for writing", device);
+  fenko::or_fail(fenko::pwrite_all(fd.get(), sector->data(), sector->size(), 0), "write error");
+  fenko::warn("wrote partition table to {}", device);
+  return {};
 }
 
 }  // namespace
@@ -247,10 +181,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.dump || args.json || args.verify) {
-    if (!args.device) fenko::fail_cmd(kCommand, "no device specified");
+    if (!args.device) fenko::fail("no device specified");
     process_device(args, *args.device);
     return 0;
   }
-  if (!args.device) fenko::fail_cmd(kCommand, "no device specified; use -l to list or -d to dump");
-  return run_script(args, *args.device);
+  if (!args.device) fenko::fail("no device specified; use -l to list or -d to dump");
+  if (auto written = write_script(args, *args.device); !written) fenko::fail("{}", written.error());
+  return 0;
 }

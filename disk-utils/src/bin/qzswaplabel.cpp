@@ -11,7 +11,7 @@
 #include "fenko/text.hpp"
 #include "fenko/unicode.hpp"
 #include "fenko/uuid.hpp"
-#include "swap_header.hpp"
+#include "disk-utils/swap_header.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "swaplabel";

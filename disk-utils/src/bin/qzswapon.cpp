@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "disk-utils/fstab.hpp"
+#include "disk-utils/proc_swaps.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
@@ -23,54 +25,16 @@ struct Args {
   std::vector<std::string> devices;
 };
 
-// One active swap area as /proc/swaps lists it.
-struct ActiveSwap {
-  std::string name;
-  std::string type;
-  std::uint64_t size = 0;  // KiB
-  std::uint64_t used = 0;  // KiB
-};
-
-// /proc/swaps after its heading line; an unreadable table is empty.
-std::vector<ActiveSwap> read_active_swaps() {
-  const std::string text = fenko::read_text_file("/proc/swaps").value_or("");
-  std::vector<ActiveSwap> swaps;
-  auto lines = fenko::lines_of(text);
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    auto fields = fenko::split_white(lines[i]);
-    if (fields.size() < 4) continue;
-    swaps.push_back(ActiveSwap{
-        .name = std::string(fields[0]),
-        .type = std::string(fields[1]),
-        .size = fenko::parse_u64(fields[2]).value_or(0),
-        .used = fenko::parse_u64(fields[3]).value_or(0),
-    });
-  }
-  return swaps;
-}
-
 bool is_swap_active(std::string_view path) {
-  for (const auto& swap : read_active_swaps())
+  for (const auto& swap : fenko::swap::read_active_swaps())
     if (swap.name == path) return true;
   return false;
 }
 
 fenko::Result<void> enable_swap(const std::string& path, std::uint32_t flags) {
-  if (path.find('\0') != std::string::npos) return fenko::plain_error("path contains a zero byte");
+  FENKO_TRY(fenko::check_path(path));
   if (::swapon(path.c_str(), static_cast<int>(flags)) == -1) return fenko::os_error();
   return {};
-}
-
-// The first field of every swap line of /etc/fstab, as it stands.
-std::vector<std::string> fstab_swap_entries() {
-  const std::string text = fenko::read_text_file("/etc/fstab").value_or("");
-  std::vector<std::string> entries;
-  for (auto line : fenko::lines_of(text)) {
-    if (line.starts_with('#')) continue;
-    auto fields = fenko::split_white(line);
-    if (fields.size() >= 3 && fields[2] == "swap") entries.emplace_back(fields[0]);
-  }
-  return entries;
 }
 
 // A size in KiB: "512K", "7.8M", "8.0G".
@@ -83,7 +47,7 @@ std::string format_size(std::uint64_t kib) {
 void show_table() {
   fenko::out("{} {} {} {} PRIO\n", fenko::pad_right("NAME", 40), fenko::pad_right("TYPE", 10),
              fenko::pad_right("SIZE", 12), fenko::pad_right("USED", 12));
-  for (const auto& swap : read_active_swaps()) {
+  for (const auto& swap : fenko::swap::read_active_swaps()) {
     fenko::out("{} {} {} {} -1\n", fenko::pad_right(swap.name, 40), fenko::pad_right(swap.type, 10),
                fenko::pad_right(format_size(swap.size), 12), fenko::pad_right(format_size(swap.used), 12));
   }
@@ -110,7 +74,7 @@ int main(int argc, char** argv) {
   // fit the 15-bit field is refused rather than cut.
   std::uint32_t flags = 0;
   if (args.priority && *args.priority > kMaxPriority) {
-    fenko::failf_cmd(kCommand, "{}: priority out of range (maximum {})", *args.priority, kMaxPriority);
+    fenko::fail("{}: priority out of range (maximum {})", *args.priority, kMaxPriority);
   }
   if (args.priority && *args.priority >= 0) {
     flags |= SWAP_FLAG_PREFER | (static_cast<std::uint32_t>(*args.priority) & SWAP_FLAG_PRIO_MASK);
@@ -118,21 +82,21 @@ int main(int argc, char** argv) {
   if (args.discard) flags |= SWAP_FLAG_DISCARD;
 
   const bool from_fstab = args.all;
-  const std::vector<std::string> areas = from_fstab ? fstab_swap_entries() : args.devices;
+  const std::vector<std::string> areas = from_fstab ? fenko::swap::fstab_swap_entries() : args.devices;
   for (const auto& area : areas) {
     if (is_swap_active(area)) {
       if (!from_fstab) {
-        fenko::err("{}: {}: already active\n", kCommand, area);
+        fenko::warn("{}: already active", area);
       } else if (args.verbose) {
         fenko::out("{}: {} already active\n", kCommand, area);
       }
       continue;
     }
     if (args.verbose) fenko::out("{}: enabling swap on {}\n", kCommand, area);
-    if (auto r = enable_swap(area, flags); !r) fenko::err("{}: {}: {}\n", kCommand, area, r.error().text());
+    if (auto r = enable_swap(area, flags); !r) fenko::warn("{}: {}", area, r.error());
   }
   if (from_fstab && areas.empty() && args.verbose) {
-    fenko::err("{}: no swap entries found in /etc/fstab\n", kCommand);
+    fenko::warn("no swap entries found in /etc/fstab");
   }
   return 0;
 }

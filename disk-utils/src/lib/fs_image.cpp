@@ -1,4 +1,4 @@
-#include "fs_image.hpp"
+#include "disk-utils/fs_image.hpp"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "mbr.hpp"
+#include "disk-utils/mbr.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

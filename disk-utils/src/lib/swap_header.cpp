@@ -1,4 +1,4 @@
-#include "swap_header.hpp"
+#include "disk-utils/swap_header.hpp"
 
 #include <unistd.h>
 

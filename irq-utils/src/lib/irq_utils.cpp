@@ -1,4 +1,4 @@
-#include "irq_utils.hpp"
+#include "irq-utils/irq_utils.hpp"
 
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"

@@ -2,7 +2,6 @@
 // fixed offsets near the start of each device or image file, or erase them.
 #include <fcntl.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +13,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "misc-utils/signatures.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "wipefs";
@@ -27,62 +27,21 @@ struct Args {
   std::vector<std::string> devices;
 };
 
-struct Signature {
-  std::string_view magic;
-  std::string_view type_name;
-  std::uint64_t offset;
-};
-
-// Matches are listed, reported and erased in this order. A FAT boot sector
-// keeps its file-system type text at byte 54 (FAT12/16) or at byte 82 (FAT32);
-// each of the two places is a match of its own.
-constexpr std::array<Signature, 12> kSignatures = {{
-    {"\x53\xEF", "ext2/ext3/ext4", 1080},
-    {"XFSB", "xfs", 0},
-    {"_BHRfS_M", "btrfs", 65600},
-    {"FAT", "vfat", 54},
-    {"FAT", "vfat", 82},
-    {"NTFS", "ntfs", 3},
-    {"SWAPSPACE2", "swap", 4086},
-    {"LVM2 001", "LVM2_member", 536},
-    {"LUKS\xBA\xBE", "crypto_LUKS", 0},
-    {"\x01"
-     "CD001",
-     "iso9660", 32768},
-    {"EFI PART", "gpt", 512},
-    {"hsqs", "squashfs", 0},
-}};
-
-// One byte more than the farthest signature needs (65600 + 8).
-constexpr std::size_t kHeadSize = 65609;
+using fenko::signatures::Signature;
 
 // The first kHeadSize bytes of the device, or all of it when it is shorter.
 fenko::Result<std::string> read_head(const std::string& device) {
-  auto fd = fenko::open_file(device, O_RDONLY);
-  if (!fd) return std::unexpected(fd.error());
-  std::string head(kHeadSize, '\0');
-  auto got = fenko::read_full(fd->get(), head.data(), head.size());
-  if (!got) return std::unexpected(got.error());
-  head.resize(*got);
+  auto fd = FENKO_TRY(fenko::open_file(device, O_RDONLY));
+  std::string head(fenko::signatures::kHeadSize, '\0');
+  head.resize(FENKO_TRY(fenko::read_full(fd.get(), head.data(), head.size())));
   return head;
-}
-
-// The rows whose magic lies wholly inside the head and matches it.
-std::vector<const Signature*> find_signatures(std::string_view head) {
-  std::vector<const Signature*> found;
-  for (const Signature& sig : kSignatures) {
-    if (sig.offset + sig.magic.size() > head.size()) continue;
-    if (head.substr(sig.offset, sig.magic.size()) == sig.magic) found.push_back(&sig);
-  }
-  return found;
 }
 
 // Overwrites the magic bytes with zeros, and nothing else.
 fenko::Result<void> erase_signature(const std::string& device, const Signature& sig) {
-  auto fd = fenko::open_file(device, O_WRONLY);
-  if (!fd) return std::unexpected(fd.error());
+  auto fd = FENKO_TRY(fenko::open_file(device, O_WRONLY));
   const std::string zeros(sig.magic.size(), '\0');
-  return fenko::pwrite_all(fd->get(), zeros.data(), zeros.size(), sig.offset);
+  return fenko::pwrite_all(fd.get(), zeros.data(), zeros.size(), sig.offset);
 }
 
 void list_signatures(const std::string& device, const std::vector<const Signature*>& found) {
@@ -108,10 +67,10 @@ int main(int argc, char** argv) {
   for (const std::string& device : args.devices) {
     auto head = read_head(device);
     if (!head) {
-      fenko::err("{}: {}: {}\n", kCommand, device, head.error().text());
+      fenko::warn("{}: {}", device, head.error());
       continue;
     }
-    const auto found = find_signatures(*head);
+    const auto found = fenko::signatures::find_signatures(*head);
     if (found.empty()) {
       if (!args.quiet) fenko::out("{}: no signature found\n", device);
       continue;
@@ -127,7 +86,7 @@ int main(int argc, char** argv) {
         continue;
       }
       if (auto erased = erase_signature(device, *sig); !erased) {
-        fenko::err("{}: {}: cannot erase {}: {}\n", kCommand, device, sig->type_name, erased.error().text());
+        fenko::warn("{}: cannot erase {}: {}", device, sig->type_name, erased.error());
         continue;
       }
       if (!args.quiet)

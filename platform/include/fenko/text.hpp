@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,12 @@ std::optional<std::uint64_t> parse_u64(std::string_view text);
 // Strict signed decimal: optional "+" or "-", then one or more digits.
 std::optional<std::int32_t> parse_i32(std::string_view text);
 std::optional<std::int64_t> parse_i64(std::string_view text);
+// The grammar behind the four above (T is one of their types), with the reason
+// a text is refused: "cannot parse integer from empty string", "invalid digit
+// found in string", "number too large to fit in target type" or "number too
+// small to fit in target type".
+template <class T>
+std::expected<T, std::string_view> parse_integer(std::string_view text);
 
 // Columns of a padded table: the text with blanks after it (pad_right) or
 // before it (pad_left) up to `width` characters, never cut. Characters are

@@ -1,0 +1,55 @@
+#include "disk-utils/partition_script.hpp"
+
+#include "fenko/text.hpp"
+
+namespace fenko::mbr {
+
+std::optional<std::uint8_t> parse_type(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
+    value = value * 16 + digit;
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+std::optional<ScriptEntry> parse_script_line(std::string_view line) {
+  std::string_view text = line;
+  if (auto sep = line.find(" : "); sep != std::string_view::npos)
+    text = line.substr(sep + 3);
+  else if (auto colon = line.find(':'); colon != std::string_view::npos)
+    text = line.substr(colon + 1);
+  text = trim(text);
+  if (text.empty() || text.starts_with('#')) return std::nullopt;
+
+  ScriptEntry e;
+  while (true) {
+    auto comma = text.find(',');
+    std::string_view piece = trim(text.substr(0, comma));
+    if (piece.starts_with("start="))
+      e.start = parse_u64(trim(piece.substr(6))).value_or(0);
+    else if (piece.starts_with("size="))
+      e.size = parse_u64(trim(piece.substr(5))).value_or(0);
+    else if (piece.starts_with("type="))
+      e.type = parse_type(trim(piece.substr(5))).value_or(0x83);
+    else if (piece == "bootable")
+      e.bootable = true;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (e.size == 0) return std::nullopt;
+  return e;
+}
+
+}  // namespace fenko::mbr

@@ -1,0 +1,138 @@
+// Running the built programs: each run in a forked child with its own
+// standard descriptors and, on request, a private mount namespace with fixture
+// files and trees, a pseudo-terminal, dropped privileges and a syscall fence.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenko::testing {
+
+// Absolute path of a built program ("qzaddpart") and of the directory that
+// holds the programs under their command names.
+std::string bin_path(std::string_view program);
+std::string commands_dir();
+std::string source_dir();
+bool sanitized_build();
+
+// Every built program: {binary, command name or "-"}.
+struct ProgramName {
+  std::string_view binary;
+  std::string_view command;
+};
+const std::vector<ProgramName>& all_programs();
+
+// A system call the fence stops. The call returns -error (or 0 when error is
+// 0) without reaching the kernel. `ioctl_request` narrows an ioctl rule to one
+// request. Calls that were stopped are recorded in RunResult::fenced.
+//
+// The fence is a seccomp filter that the child installs right before exec;
+// the stopped calls are answered by the test process (seccomp user
+// notification), which also copies the arguments asked for. It works for
+// normal and sanitizer builds; a fence that cannot be installed fails the
+// test and the program never runs. Names are the C library's SYS_ names.
+// Examples:
+//   {.syscall = "swapon", .error = 0, .string_arg = 0}          path in .text
+//   {.syscall = "swapoff", .error = EINVAL, .string_arg = 0}
+//   {.syscall = "ioctl", .ioctl_request = BLKDISCARD, .error = 0,
+//    .buffer_arg = 2, .buffer_len = 16}                          range in .buffer
+//   {.syscall = "syslog", .error = 0}                             args[0] = action
+// Still give fenced runs only targets the kernel would refuse anyway.
+struct FenceRule {
+  std::string syscall;  // "swapon", "ioctl", "syslog", ...
+  std::optional<unsigned long> ioctl_request;
+  int error = 0;
+  // What to copy from the caller's memory into the record:
+  int string_arg = -1;         // index of a C-string argument (a path)
+  int buffer_arg = -1;         // index of a pointer argument...
+  std::size_t buffer_len = 0;  // ...and how many bytes it points at
+};
+
+struct FencedCall {
+  std::string syscall;
+  std::uint64_t args[6] = {};
+  std::string text;                  // the string_arg, if any
+  std::vector<std::uint8_t> buffer;  // the buffer_arg bytes, if any
+};
+
+struct RunOptions {
+  std::vector<std::string> args;     // after argv[0]
+  std::optional<std::string> argv0;  // default: the program's path
+  // The whole environment. Default: PATH pointing at an empty directory, LC_ALL=C,
+  // NO_COLOR=1 (sanitizer builds add ASAN_OPTIONS, UBSAN_OPTIONS and
+  // LSAN_OPTIONS when the test process has them).
+  std::optional<std::vector<std::string>> env;
+  std::string stdin_data;                    // fed through a pipe, closed after the last byte
+  bool stdin_closed = false;                 // run with descriptor 0 closed
+  bool stdout_closed = false;                // run with descriptor 1 closed
+  std::optional<std::string> stdin_file;     // stdin opened from this path instead
+  std::optional<std::string> cwd;            // set after the namespace fixtures are in place
+  std::chrono::milliseconds timeout{20000};  // then the process group is killed
+
+  // A pseudo-terminal as standard input, output and error (rows, cols); the
+  // program is a session leader with it as controlling terminal. Everything
+  // it writes arrives in RunResult::out, in the terminal's default cooked
+  // mode: "\n" comes out as "\r\n", and stdin_data, written to the terminal
+  // at once, is echoed into out (usually before the program's first output).
+  // End of input is "\x04" at the start of a line.
+  bool pty = false;
+  unsigned short rows = 24, cols = 80;
+
+  // Private mount namespace fixtures, set up in the child only (it unshares
+  // its mount namespace and makes every mount private first); any failed step
+  // ends the child before the program runs, and the test fails.
+  //
+  // `files`: a file with this content bound over an existing file. The target
+  // is resolved in the child, whose pid the program keeps, so
+  //   files["/proc/self/mounts"] (or "/proc/mounts", a link to it) is the
+  //   mount table the program reads through either name;
+  //   files["/proc/swaps"], files["/proc/interrupts"], files["/etc/fstab"]
+  //   replace those files.
+  // The target must exist (to add a file to a directory, use `trees`).
+  std::map<std::string, std::string> files;  // "/proc/swaps" -> content
+  // `trees`: a fresh tmpfs over an existing directory, filled with these
+  // entries (relative path -> content; a relative path ending in "/" is a
+  // directory, content starting with "->" makes a symbolic link to the rest;
+  // missing parent directories are made). Trees go up before files, so a file
+  // may be bound over an entry of a tree. Never put a tree over /proc itself
+  // or /proc/self: only over leaf directories such as /proc/sys/dev,
+  // /sys/block, /sys/class/block, /dev or /etc.
+  std::map<std::string, std::map<std::string, std::string>> trees;
+
+  std::vector<FenceRule> fence;  // installed right before exec
+  // setgroups({}), gid and uid 65534 right before exec; the program and the
+  // fixtures it must reach have to be accessible to that user (TempDir is
+  // mode 0755, its files 0644 unless written with another mode).
+  bool drop_privileges = false;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when signalled
+  int signal = 0;
+  bool timed_out = false;
+  std::vector<FencedCall> fenced;  // calls stopped by the fence, in order
+};
+
+// Runs a built program (bin_path(program)). A failure of the harness itself
+// (set-up in the child, the program missing, the fence not confirmed) is
+// reported as a test failure (ADD_FAILURE, status 125 and the message
+// "fenko-testing: setup failed: ..." at the end of err); wrong options throw.
+RunResult run(std::string_view program, const RunOptions& options = {});
+RunResult run(std::string_view program, std::vector<std::string> args);
+// Runs a path that is not one of the built programs (a fixture script).
+RunResult run_path(const std::string& path, const RunOptions& options);
+
+// True when the test runs as root with the kernel features the fixtures need
+// (mount namespaces); tests that need them skip otherwise.
+bool have_root();
+
+}  // namespace fenko::testing

@@ -1,0 +1,74 @@
+// The child's side of a run: everything it does between the fork and the
+// exec, prepared by the parent before the fork so that the child allocates
+// nothing.
+#pragma once
+
+#include <linux/filter.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fenko::testing::detail {
+
+// The status of a child whose set-up failed; its message arrives on the
+// report pipe.
+constexpr int kSetupFailed = 125;
+
+struct TreeEntry {
+  enum Kind { kDir, kFile, kLink } kind;
+  std::string path;     // absolute
+  std::string content;  // file content or link target
+};
+
+struct Tree {
+  std::string root;
+  std::vector<TreeEntry> entries;
+};
+
+struct Bind {
+  std::string source;
+  std::string target;
+};
+
+struct ChildPlan {
+  std::string path;
+  std::vector<std::string> argv_storage;
+  std::vector<std::string> env_storage;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+
+  bool new_namespace = false;
+  std::vector<Tree> trees;
+  std::vector<Bind> binds;
+  std::vector<int> bind_fds;  // filled in by the child
+
+  const std::string* cwd = nullptr;
+  const std::string* stdin_file = nullptr;
+  bool pty = false;
+  std::string pty_slave;
+  int stdin_r = -1;
+  int stdout_w = -1;
+  int stderr_w = -1;
+  int report_w = -1;
+  bool stdin_closed = false;
+  bool stdout_closed = false;
+  bool drop_privileges = false;
+
+  std::vector<sock_filter> filter;
+  int fence_sock = -1;
+};
+
+// In the forked child: the namespace and its fixtures, the working directory,
+// the standard descriptors, the privileges and the fence, then the exec. A
+// failed step writes "fenko-testing: setup failed: ..." to the report pipe and
+// ends the child with kSetupFailed.
+// Throws std::invalid_argument unless `path` is absolute.
+void check_absolute(const std::string& path, const char* what);
+// A tree of RunOptions::trees, checked (never over /, /proc or /proc/self)
+// and with the parent directories its entries need.
+Tree plan_tree(const std::string& root, const std::map<std::string, std::string>& entries);
+
+[[noreturn]] void child_main(ChildPlan& plan);
+
+}  // namespace fenko::testing::detail
