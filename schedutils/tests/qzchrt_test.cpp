@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "process_fixture.hpp"
 
 namespace {
 
 using fenko::testing::Case;
+using fenko::testing::CommandPath;
+using fenko::testing::proc_stat_field;
 using fenko::testing::run;
-using process_fixture::CommandPath;
-using process_fixture::SleepingChild;
-using process_fixture::stat_field;
+using fenko::testing::SleepingChild;
 
 const std::string kChrt = fenko::testing::bin_path("qzchrt");
 
@@ -51,7 +50,7 @@ TEST(Chrt, RangesAloneWhatEverElseIsGiven) {
                                               "",
                                               0},
                                          });
-  EXPECT_EQ(stat_field(child.pid(), 41), "0");
+  EXPECT_EQ(proc_stat_field(child.pid(), 41), "0");
 }
 
 TEST(Chrt, QueryOfAnotherProcess) {
@@ -99,8 +98,8 @@ TEST(Chrt, SetsAnotherProcess) {
     const auto r = run("qzchrt", args);
     EXPECT_EQ(r.status, 0) << c.priority << r.err;
     EXPECT_EQ(r.out + r.err, "");
-    EXPECT_EQ(stat_field(child.pid(), 41), c.policy) << c.priority;
-    EXPECT_EQ(stat_field(child.pid(), 40), c.rt_priority) << c.priority;
+    EXPECT_EQ(proc_stat_field(child.pid(), 41), c.policy) << c.priority;
+    EXPECT_EQ(proc_stat_field(child.pid(), 40), c.rt_priority) << c.priority;
   }
 }
 
@@ -123,7 +122,7 @@ TEST(Chrt, RefusedChangeOfAnotherProcess) {
            "chrt: failed to set pid 2147483647's policy: No such process (os error 3)\n",
            1},
       });
-  EXPECT_EQ(stat_field(child.pid(), 41), "0");
+  EXPECT_EQ(proc_stat_field(child.pid(), 41), "0");
 }
 
 TEST(Chrt, OwnPolicyThenTheCommand) {
@@ -146,7 +145,7 @@ TEST(Chrt, OwnPolicyThenTheCommand) {
            "chrt: Invalid argument (os error 22)\n",
            1},
           {"argument 0 as given, SIGPIPE at its default",
-           {"--", "0", "sh0", "-c", "echo \"$0\"; " + process_fixture::status_field_script("SigIgn:")},
+           {"--", "0", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:")},
            "sh0\n0000000000000000\n",
            "",
            0},

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "process_fixture.hpp"
 
 namespace {
 
+using fenko::testing::CommandPath;
 using fenko::testing::run;
-using process_fixture::CommandPath;
-using process_fixture::SleepingChild;
+using fenko::testing::SleepingChild;
 
 const std::string kIonice = fenko::testing::bin_path("qzionice");
 constexpr int kWhoProcess = 1;
@@ -103,7 +102,7 @@ TEST(Ionice, OwnPriorityThenTheCommand) {
            "",
            0},
           {"argument 0 as given, SIGPIPE at its default",
-           {"-n", "3", "--", "sh0", "-c", "echo \"$0\"; " + process_fixture::status_field_script("SigIgn:")},
+           {"-n", "3", "--", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:")},
            "sh0\n0000000000000000\n",
            "",
            0},

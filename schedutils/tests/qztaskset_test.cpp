@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "process_fixture.hpp"
 #include "schedutils/cpuset.hpp"
 
 namespace {
 
+using fenko::testing::CommandPath;
 using fenko::testing::run;
-using process_fixture::CommandPath;
-using process_fixture::SleepingChild;
+using fenko::testing::SleepingChild;
 
 const std::string kTaskset = fenko::testing::bin_path("qztaskset");
 
@@ -124,7 +123,7 @@ TEST_F(Taskset, OwnAffinityThenTheCommand) {
            0},
           {"an empty set", {"-c", "70", "sh0"}, "", "taskset: Invalid argument (os error 22)\n", 1},
           {"argument 0 as given, SIGPIPE at its default",
-           {"--", "1", "sh0", "-c", "echo \"$0\"; " + process_fixture::status_field_script("SigIgn:")},
+           {"--", "1", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:")},
            "sh0\n0000000000000000\n",
            "",
            0},
@@ -132,6 +131,18 @@ TEST_F(Taskset, OwnAffinityThenTheCommand) {
           {"not executable", {"1", "plain"}, "", "taskset: Permission denied (os error 13)\n", 1},
       },
       path.options({}));
+}
+
+TEST_F(Taskset, ClosedOutputDoesNotStopTheChange) {
+  SleepingChild child;
+  set_affinity(child.pid(), 0x3);
+  CommandPath path;
+  const auto r = fenko::testing::run_path(
+      "/bin/sh",
+      path.options({"-c", fenko::testing::shell_into_closed_pipe(kTaskset + " -p 4 " + child.id())}));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "status 0\n");
+  EXPECT_EQ(affinity_of(child.pid()), 0x4u);
 }
 
 }  // namespace

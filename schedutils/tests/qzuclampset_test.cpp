@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "process_fixture.hpp"
 #include "schedutils/sched_attr.hpp"
 
 namespace {
 
+using fenko::testing::CommandPath;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
-using process_fixture::CommandPath;
-using process_fixture::SleepingChild;
+using fenko::testing::SleepingChild;
 using schedutils::sched_attr;
 
 sched_attr attr_of(pid_t pid) {
@@ -179,7 +178,7 @@ TEST(UclampsetCommand, OwnRecordThenTheCommand) {
       "qzuclampset",
       {
           {"argument 0 as given, SIGPIPE at its default",
-           {"--", "sh0", "-c", "echo \"$0\"; " + process_fixture::status_field_script("SigIgn:")},
+           {"--", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:")},
            "sh0\n0000000000000000\n",
            "",
            0},

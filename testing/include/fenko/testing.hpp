@@ -5,4 +5,5 @@
 #include "fenko/testing/devices.hpp"
 #include "fenko/testing/expect.hpp"
 #include "fenko/testing/fixtures.hpp"
+#include "fenko/testing/process.hpp"
 #include "fenko/testing/run.hpp"
