@@ -1,15 +1,18 @@
-# Installs the build into a temporary prefix and checks the layout: the qz
-# programs in PREFIX/bin, the command names as links in
+# Installs the build into a temporary prefix as `make install` does (stripped)
+# and checks the layout: the qz programs in PREFIX/bin, without debug
+# information and each still showing its help, the command names as links in
 # PREFIX/libexec/fenko/commands that resolve to those programs.
-# Run with -DBUILD_DIR=... -DWORK_DIR=...
+# Run with -DBUILD_DIR=... -DWORK_DIR=... -DREADELF=...
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --strip
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
 file(GLOB programs ${prefix}/bin/*)
+# The programs run from their installed place only.
+set(ENV{PATH} ${prefix}/bin)
 list(LENGTH programs count)
 if(count EQUAL 0)
   message(FATAL_ERROR "nothing was installed into ${prefix}/bin")
@@ -18,6 +21,19 @@ foreach(p IN LISTS programs)
   get_filename_component(name ${p} NAME)
   if(NOT name MATCHES "^qz")
     message(FATAL_ERROR "unexpected file in bin: ${name}")
+  endif()
+  execute_process(COMMAND ${READELF} --section-headers --wide ${p}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE sections ERROR_VARIABLE sections)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot read the sections of ${name}: ${sections}")
+  endif()
+  if(sections MATCHES "\\.debug_info")
+    message(FATAL_ERROR "${name} was installed with its debug information")
+  endif()
+  execute_process(COMMAND ${p} --help INPUT_FILE /dev/null TIMEOUT 20
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "installed ${name} --help: status ${rc} ${err}")
   endif()
 endforeach()
 file(GLOB links ${prefix}/libexec/fenko/commands/*)

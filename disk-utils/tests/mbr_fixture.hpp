@@ -63,13 +63,4 @@ inline std::string sp(int n) {
   return std::string(static_cast<std::size_t>(n), ' ');
 }
 
-// A finished run with exactly this output, these messages and this status.
-inline void expect_run(const fenko::testing::RunResult& r, const std::string& out, const std::string& err,
-                       int status) {
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
-  EXPECT_EQ(r.status, status);
-  EXPECT_FALSE(r.timed_out);
-}
-
 }  // namespace mbr_fixture

@@ -1,7 +1,6 @@
 // Helpers shared by the tests of the filesystem builders and their front
-// ends: byte texts for expected images, the checks common to every builder
-// (refusals, usage errors, help), and a PATH of fixture programs that log how
-// they were started.
+// ends: byte texts for expected images, the refusals common to every builder,
+// and a PATH of fixture programs that log how they were started.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,10 +27,16 @@ inline std::string hex(std::string_view text) {
   return out;
 }
 
-inline std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+inline std::string zeros(std::size_t n) {
+  return std::string(n, '\0');
+}
 
-inline std::string le16(std::uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-inline std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+inline std::string le16(std::uint32_t v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+inline std::string le32(std::uint32_t v) {
+  return le16(v & 0xFFFF) + le16(v >> 16);
+}
 
 inline std::uint32_t read_le32(const std::string& s, std::size_t at) {
   std::uint32_t v = 0;
@@ -39,7 +44,9 @@ inline std::uint32_t read_le32(const std::string& s, std::size_t at) {
   return v;
 }
 
-inline std::uint32_t now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+inline std::uint32_t now() {
+  return static_cast<std::uint32_t>(std::time(nullptr));
+}
 
 // The words joined by blanks, for SCOPED_TRACE.
 inline std::string joined(const std::vector<std::string>& words) {
@@ -58,7 +65,8 @@ struct Refusal {
 
 // Each case: status 1, nothing on standard output, the message on standard
 // error, and the target as it was (still absent, or unchanged).
-inline void expect_refusals(std::string_view program, std::string_view command, const std::vector<Refusal>& cases) {
+inline void expect_refusals(std::string_view program, std::string_view command,
+                            const std::vector<Refusal>& cases) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
     fenko::testing::TempDir dir;
@@ -78,25 +86,6 @@ inline void expect_refusals(std::string_view program, std::string_view command, 
   }
 }
 
-// Each argument list is a usage error (status 2, the message on standard
-// error) that leaves `untouched` absent.
-inline void expect_usage_errors(std::string_view program, const std::vector<std::vector<std::string>>& cases,
-                                const std::string& untouched) {
-  for (const auto& args : cases) {
-    SCOPED_TRACE(joined(args));
-    auto r = fenko::testing::run(program, args);
-    fenko::testing::expect_usage_error(r);
-    EXPECT_NE(::access(untouched.c_str(), F_OK), 0);
-  }
-}
-
-// "--help" ends with 0 and shows each text on standard output.
-inline void expect_help_shows(const fenko::testing::RunResult& r, const std::vector<std::string>& texts) {
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  for (const std::string& text : texts) EXPECT_NE(r.out.find(text), std::string::npos) << text;
-}
-
 // A PATH that holds only a directory of fixture programs: shebang scripts
 // using shell builtins only, each appending "{name}:" and its arguments in
 // brackets to a log, one line per run, before it goes on as told.
@@ -110,13 +99,16 @@ class FixturePath : public ::testing::Test {
 
   void script(const std::string& name, const std::string& tail) const {
     dir_.write("bin/" + name,
-               "#!/bin/sh\n{ printf '%s:' '" + name + "'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >>'" +
-                   log_ + "'\n" + tail + "\n",
+               "#!/bin/sh\n{ printf '%s:' '" + name +
+                   "'; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >>'" + log_ + "'\n" + tail +
+                   "\n",
                0755);
   }
 
   // A script without the execute permission.
-  void not_executable(const std::string& name) const { dir_.write("bin/" + name, "#!/bin/sh\nexit 0\n", 0644); }
+  void not_executable(const std::string& name) const {
+    dir_.write("bin/" + name, "#!/bin/sh\nexit 0\n", 0644);
+  }
 
   fenko::testing::RunResult run_program(std::string_view program, std::vector<std::string> args) const {
     fenko::testing::RunOptions options;
@@ -125,7 +117,9 @@ class FixturePath : public ::testing::Test {
     return fenko::testing::run(program, options);
   }
 
-  std::string log() const { return ::access(log_.c_str(), F_OK) == 0 ? fenko::testing::read_bytes(log_) : ""; }
+  std::string log() const {
+    return ::access(log_.c_str(), F_OK) == 0 ? fenko::testing::read_bytes(log_) : "";
+  }
   void clear_log() const { ::unlink(log_.c_str()); }
 
   fenko::testing::TempDir dir_;

@@ -17,14 +17,14 @@
 #include "fenko/testing.hpp"
 
 namespace {
-using block_fixture::at;
-using block_fixture::Case;
-using block_fixture::expect_result;
-using block_fixture::run_cases;
+using fenko::testing::Case;
+using fenko::testing::expect_cases;
+using fenko::testing::expect_result;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
+using fenko::testing::with_path;
 
 constexpr std::uint64_t kMax = UINT64_MAX;
 
@@ -118,7 +118,7 @@ TEST(Blkdiscard, NoActAndRangeChecks) {
        1},
   };
   TempDir tmp;
-  run_cases("qzblkdiscard", cases, tmp.file("missing"));
+  expect_cases("qzblkdiscard", with_path(cases, tmp.file("missing")));
 }
 
 TEST(Blkdiscard, KernelRefusals) {
@@ -145,36 +145,37 @@ TEST(Blkdiscard, KernelRefusals) {
        "blkdiscard: @: Is a directory (os error 21)\n",
        1},
   };
-  run_cases("qzblkdiscard", cases, tmp.path());
+  expect_cases("qzblkdiscard", with_path(cases, tmp.path()));
 }
 
 TEST(Blkdiscard, UsageErrors) {
-  block_fixture::expect_usage_errors("qzblkdiscard", {
-                                                         {},
-                                                         {"-n"},
-                                                         {"-o", "-5", "/dev/x"},
-                                                         {"-l", "abc", "/dev/x"},
-                                                         {"-n", "-n", "/dev/x"},
-                                                         {"-l", "18446744073709551616", "/dev/x"},
-                                                         {"/dev/x", "/dev/y"},
-                                                         {"--version", "/dev/x"},
-                                                     });
+  fenko::testing::expect_usage_errors("qzblkdiscard", {
+                                                          {},
+                                                          {"-n"},
+                                                          {"-o", "-5", "/dev/x"},
+                                                          {"-l", "abc", "/dev/x"},
+                                                          {"-n", "-n", "/dev/x"},
+                                                          {"-l", "18446744073709551616", "/dev/x"},
+                                                          {"/dev/x", "/dev/y"},
+                                                          {"--version", "/dev/x"},
+                                                      });
 }
 
 TEST(Blkdiscard, Help) {
-  block_fixture::expect_help("qzblkdiscard",
-                             "Discard sectors on a device\n\n"
-                             "Usage: qzblkdiscard [OPTIONS] <DEVICE>\n\n"
-                             "Arguments:\n"
-                             "  <DEVICE>  Block device\n\n"
-                             "Options:\n"
-                             "  -o, --offset <OFFSET>  Byte offset into the device [default: 0]\n"
-                             "  -l, --length <LENGTH>  Number of bytes to discard\n"
-                             "  -s, --secure           Perform a secure discard\n"
-                             "  -z, --zeroout          Zero-fill the block range\n"
-                             "  -n, --no-act           Don't actually discard; just print what would happen\n"
-                             "  -v, --verbose          Verbose output\n"
-                             "  -h, --help             Print help\n");
+  fenko::testing::expect_help(
+      "qzblkdiscard",
+      "Discard sectors on a device\n\n"
+      "Usage: qzblkdiscard [OPTIONS] <DEVICE>\n\n"
+      "Arguments:\n"
+      "  <DEVICE>  Block device\n\n"
+      "Options:\n"
+      "  -o, --offset <OFFSET>  Byte offset into the device [default: 0]\n"
+      "  -l, --length <LENGTH>  Number of bytes to discard\n"
+      "  -s, --secure           Perform a secure discard\n"
+      "  -z, --zeroout          Zero-fill the block range\n"
+      "  -n, --no-act           Don't actually discard; just print what would happen\n"
+      "  -v, --verbose          Verbose output\n"
+      "  -h, --help             Print help\n");
 }
 
 // The range record sent with a request: first byte, then length.
@@ -204,7 +205,7 @@ std::vector<FenceRule> discard_fence(int error = 0) {
 // device is a file on a tmpfs mounted over the test's directory, which the
 // kernel would refuse anyway.
 TEST(Blkdiscard, RequestAndRangeThroughTheFence) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct FencedCase {
     std::string name;
     std::vector<std::string> args;
@@ -254,11 +255,11 @@ TEST(Blkdiscard, RequestAndRangeThroughTheFence) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"fakedisk", std::string(4096, 'x')}}, discard_fence());
-    o.args = at(c.args, device);
+    o.args = with_path(c.args, device);
     o.trees["/sys/class/block"] = {};
     if (!c.size.empty()) o.trees["/sys/class/block"]["fakedisk/size"] = c.size;
     auto r = run("qzblkdiscard", o);
-    expect_result(r, c.out, "", 0, device);
+    expect_result(r, with_path(c.out, device), "", 0);
     ASSERT_EQ(r.fenced.size(), 1u);
     EXPECT_EQ(r.fenced[0].args[1], c.request);
     EXPECT_EQ(range_of(r.fenced[0]), c.range);
@@ -266,7 +267,7 @@ TEST(Blkdiscard, RequestAndRangeThroughTheFence) {
 }
 
 TEST(Blkdiscard, FailuresThroughTheFence) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct FencedCase {
     std::string name;
     std::vector<std::string> args;
@@ -318,11 +319,11 @@ TEST(Blkdiscard, FailuresThroughTheFence) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"fakedisk", ""}}, discard_fence(c.error));
-    o.args = at(c.args, device);
+    o.args = with_path(c.args, device);
     o.trees["/sys/class/block"] = {};
     if (!c.size.empty()) o.trees["/sys/class/block"]["fakedisk/size"] = c.size;
     auto r = run("qzblkdiscard", o);
-    expect_result(r, c.out, c.err, 1, device);
+    expect_result(r, with_path(c.out, device), with_path(c.err, device), 1);
     EXPECT_EQ(r.fenced.size(), c.calls);
   }
 }
@@ -330,7 +331,7 @@ TEST(Blkdiscard, FailuresThroughTheFence) {
 // Real requests on a loop device over a patterned image: the range reads back
 // as zero and every other byte keeps its pattern.
 TEST(Blkdiscard, LoopDeviceDiscardAndZeroOut) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   constexpr std::uint64_t kSize = 4 << 20;
   struct LoopCase {
     std::string name;
@@ -389,8 +390,9 @@ TEST(Blkdiscard, LoopDeviceDiscardAndZeroOut) {
     {
       fenko::testing::LoopDevice loop(image);
       RunOptions o;
-      o.args = at(c.args, loop.path());
-      expect_result(run("qzblkdiscard", o), c.out, c.err, c.status, loop.path());
+      o.args = with_path(c.args, loop.path());
+      expect_result(run("qzblkdiscard", o), with_path(c.out, loop.path()), with_path(c.err, loop.path()),
+                    c.status);
     }
     std::string expected = fenko::testing::pattern_bytes(0, kSize, 7);
     std::fill_n(expected.begin() + c.zero_start, c.zero_length, '\0');

@@ -11,10 +11,11 @@
 #include "fenko/testing.hpp"
 
 namespace {
-using block_fixture::Case;
-using block_fixture::run_cases;
+using fenko::testing::Case;
+using fenko::testing::expect_cases;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
+using fenko::testing::with_path;
 
 TEST(Blkzone, Announcements) {
   TempDir tmp;
@@ -71,28 +72,29 @@ TEST(Blkzone, Announcements) {
   };
   ASSERT_EQ(::symlink((tmp.path() + "/disk").c_str(), (tmp.path() + "/link").c_str()), 0);
   ASSERT_EQ(::symlink((tmp.path() + "/nothing").c_str(), (tmp.path() + "/dangling").c_str()), 0);
-  run_cases("qzblkzone", cases, tmp.path());
+  expect_cases("qzblkzone", with_path(cases, tmp.path()));
 }
 
 TEST(Blkzone, UnsearchableDirectoryIsMissing) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to drop privileges";
+  skip_unless_root();
   TempDir tmp;
   ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(tmp.file("closed").c_str(), 0700), 0);
   tmp.write("closed/disk", "");
   RunOptions o;
   o.drop_privileges = true;
-  run_cases("qzblkzone",
-            {{"no search permission",
-              {"reset", "@/closed/disk"},
-              "",
-              "blkzone: @/closed/disk: No such file or directory\n",
-              1}},
-            tmp.path(), o);
+  expect_cases("qzblkzone",
+               with_path(std::vector<Case>{{"no search permission",
+                                            {"reset", "@/closed/disk"},
+                                            "",
+                                            "blkzone: @/closed/disk: No such file or directory\n",
+                                            1}},
+                         tmp.path()),
+               o);
 }
 
 TEST(Blkzone, ReportReadsTheZonedAttribute) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir tmp;
   for (const char* name : {"zdisk", "zdisk1", "aware", "plain", "capital", "missing", "spaced"})
     tmp.write(name, "");
@@ -151,31 +153,30 @@ TEST(Blkzone, ReportReadsTheZonedAttribute) {
        "",
        0},
   };
-  run_cases("qzblkzone", cases, tmp.path(), o);
+  expect_cases("qzblkzone", with_path(cases, tmp.path()), o);
 }
 
 TEST(Blkzone, UsageErrors) {
   TempDir tmp;
   tmp.write("disk", "");
-  block_fixture::expect_usage_errors("qzblkzone",
-                                     {
-                                         {"Report", "@/disk"},
-                                         {"rep", "@/disk"},
-                                         {"report"},
-                                         {},
-                                         {"reset", "@/disk", "x"},
-                                         {"reset", "-o", "x", "@/disk"},
-                                         {"reset", "-c", "-1", "@/disk"},
-                                         {"reset", "-v", "-v", "@/disk"},
-                                         {"reset", "-o", "18446744073709551616", "@/disk"},
-                                         {"reset", "--version", "@/disk"},
-                                     },
-                                     tmp.path());
+  const std::vector<std::vector<std::string>> lists = {
+      {"Report", "@/disk"},
+      {"rep", "@/disk"},
+      {"report"},
+      {},
+      {"reset", "@/disk", "x"},
+      {"reset", "-o", "x", "@/disk"},
+      {"reset", "-c", "-1", "@/disk"},
+      {"reset", "-v", "-v", "@/disk"},
+      {"reset", "-o", "18446744073709551616", "@/disk"},
+      {"reset", "--version", "@/disk"},
+  };
+  fenko::testing::expect_usage_errors("qzblkzone", with_path(lists, tmp.path()));
 }
 
 // The five command words, in order, in the help and in the usage error.
 TEST(Blkzone, CommandWordsInHelpAndUsageError) {
-  block_fixture::expect_help(
+  fenko::testing::expect_help(
       "qzblkzone",
       "Run zone command on a device\n\n"
       "Usage: qzblkzone [OPTIONS] <COMMAND> <DEVICE>\n\n"
@@ -188,14 +189,14 @@ TEST(Blkzone, CommandWordsInHelpAndUsageError) {
       "  -c, --count <COUNT>    Maximum number of zones\n"
       "  -v, --verbose          Verbose output\n"
       "  -h, --help             Print help\n");
-  run_cases("qzblkzone", {{"capital letter",
-                           {"Report", "/dev/null"},
-                           "",
-                           "error: invalid value 'Report' for '<COMMAND>'\n"
-                           "  [possible values: report, reset, open, close, finish]\n\n"
-                           "Usage: qzblkzone [OPTIONS] <COMMAND> <DEVICE>\n\n"
-                           "For more information, try '--help'.\n",
-                           2}});
+  expect_cases("qzblkzone", {{"capital letter",
+                              {"Report", "/dev/null"},
+                              "",
+                              "error: invalid value 'Report' for '<COMMAND>'\n"
+                              "  [possible values: report, reset, open, close, finish]\n\n"
+                              "Usage: qzblkzone [OPTIONS] <COMMAND> <DEVICE>\n\n"
+                              "For more information, try '--help'.\n",
+                              2}});
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "fenko/testing.hpp"
 
 namespace {
-using block_fixture::Case;
-using block_fixture::run_cases;
+using fenko::testing::Case;
+using fenko::testing::expect_cases;
 using fenko::testing::RunOptions;
 
 TEST(Blockdev, AnswersAndAnnouncements) {
@@ -44,44 +44,44 @@ TEST(Blockdev, AnswersAndAnnouncements) {
        "blockdev: /dev/..: cannot get device size\n",
        1},
   };
-  run_cases("qzblockdev", cases);
+  expect_cases("qzblockdev", cases);
 }
 
 TEST(Blockdev, UsageErrors) {
-  block_fixture::expect_usage_errors("qzblockdev", {
-                                                       {"--setra", "x", "/dev/x"},
-                                                       {"--setra", "-1", "/dev/x"},
-                                                       {"--setra", "18446744073709551616", "/dev/x"},
-                                                       {"--setra", " 1", "/dev/x"},
-                                                       {"--setra"},
-                                                       {"--getss", "--getss", "/dev/x"},
-                                                       {"-g", "/dev/x"},
-                                                       {"--version"},
-                                                       {"/dev/x", "/dev/y"},
-                                                       {"-V", "/dev/x"},
-                                                   });
+  fenko::testing::expect_usage_errors("qzblockdev", {
+                                                        {"--setra", "x", "/dev/x"},
+                                                        {"--setra", "-1", "/dev/x"},
+                                                        {"--setra", "18446744073709551616", "/dev/x"},
+                                                        {"--setra", " 1", "/dev/x"},
+                                                        {"--setra"},
+                                                        {"--getss", "--getss", "/dev/x"},
+                                                        {"-g", "/dev/x"},
+                                                        {"--version"},
+                                                        {"/dev/x", "/dev/y"},
+                                                        {"-V", "/dev/x"},
+                                                    });
 }
 
 // Every option is long only.
 TEST(Blockdev, Help) {
-  block_fixture::expect_help("qzblockdev",
-                             "Call block device ioctls from the command line\n\n"
-                             "Usage: qzblockdev [OPTIONS] [DEVICE]\n\n"
-                             "Arguments:\n"
-                             "  [DEVICE]  Device\n\n"
-                             "Options:\n"
-                             "      --getss          Get logical sector size\n"
-                             "      --getbsz         Get block size\n"
-                             "      --getsize64      Get device size in bytes\n"
-                             "      --setra <SETRA>  Set read-ahead (sectors)\n"
-                             "      --flushbufs      Flush buffers\n"
-                             "      --rereadpt       Re-read partition table\n"
-                             "  -h, --help           Print help\n");
+  fenko::testing::expect_help("qzblockdev",
+                              "Call block device ioctls from the command line\n\n"
+                              "Usage: qzblockdev [OPTIONS] [DEVICE]\n\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  Device\n\n"
+                              "Options:\n"
+                              "      --getss          Get logical sector size\n"
+                              "      --getbsz         Get block size\n"
+                              "      --getsize64      Get device size in bytes\n"
+                              "      --setra <SETRA>  Set read-ahead (sectors)\n"
+                              "      --flushbufs      Flush buffers\n"
+                              "      --rereadpt       Re-read partition table\n"
+                              "  -h, --help           Print help\n");
 }
 
 // The size comes from fake /sys/block and /sys/class/block trees.
 TEST(Blockdev, SizeFromSysAttributes) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::map<std::string, std::string> block = {
       {"sda/size", "8\n"},
       {"blanks/size", " \t 8 \n\n"},
@@ -136,7 +136,7 @@ TEST(Blockdev, SizeFromSysAttributes) {
   RunOptions o;
   o.trees["/sys/block"] = block;
   o.trees["/sys/class/block"] = class_block;
-  run_cases("qzblockdev", cases, {}, o);
+  expect_cases("qzblockdev", cases, o);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@
 
 namespace {
 
+using fenko::testing::expect_result;
 using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using fenko::testing::TempDir;
-using mbr_fixture::expect_run;
 using mbr_fixture::sp;
 
 constexpr std::uint64_t kGiB = 1073741824ULL;
@@ -98,7 +98,7 @@ TEST(Cfdisk, SummaryOfImages) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     mbr_fixture::make_image(dir.file("img"), c.size, c.head);
-    expect_run(cfdisk(dir, c.args), c.out, "", 0);
+    expect_result(cfdisk(dir, c.args), c.out, "", 0);
   }
 }
 
@@ -117,10 +117,10 @@ TEST(Cfdisk, TypeNames) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.type));
     TempDir dir;
     mbr_fixture::make_image(dir.file("img"), 1048576, mbr_fixture::sector({{1, 0, c.type, 2048, 2}}));
-    expect_run(cfdisk(dir, {"img"}),
-               top("img", "1.0 M", 1048576, "dos") + "    img1" + sp(14) + "2048" + sp(10) + "2049" + sp(11) +
-                   "2" + sp(2) + "1.0 K " + c.name + "\n",
-               "", 0);
+    expect_result(cfdisk(dir, {"img"}),
+                  top("img", "1.0 M", 1048576, "dos") + "    img1" + sp(14) + "2048" + sp(10) + "2049" +
+                      sp(11) + "2" + sp(2) + "1.0 K " + c.name + "\n",
+                  "", 0);
   }
 }
 
@@ -146,7 +146,7 @@ TEST(Cfdisk, SizeTexts) {
     SCOPED_TRACE(c.bytes);
     TempDir dir;
     mbr_fixture::make_image(dir.file("img"), c.bytes, std::string(512, '\0'));
-    expect_run(cfdisk(dir, {"img"}), top("img", c.text, c.bytes, "unknown"), "", 0);
+    expect_result(cfdisk(dir, {"img"}), top("img", c.text, c.bytes, "unknown"), "", 0);
   }
 }
 
@@ -156,12 +156,12 @@ TEST(Cfdisk, TeraIsTheLastUnit) {
   const std::string path = "/dev/shm/cfdisk-test-" + std::to_string(::getpid());
   if (::truncate(path.c_str(), 0) != 0 && errno != ENOENT) GTEST_SKIP();
   fenko::testing::make_sparse(path, 1ULL << 50);
-  struct stat st {};
+  struct stat st{};
   bool large = ::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == (1ULL << 50);
   if (large) {
     RunOptions o;
     o.args = {path};
-    expect_run(fenko::testing::run("qzcfdisk", o), top(path, "1024.0 T", 1ULL << 50, "unknown"), "", 0);
+    expect_result(fenko::testing::run("qzcfdisk", o), top(path, "1024.0 T", 1ULL << 50, "unknown"), "", 0);
   }
   ::unlink(path.c_str());
   if (!large) GTEST_SKIP() << "no sparse file of 2^50 bytes here";
@@ -188,16 +188,16 @@ TEST(Cfdisk, TerminalGetsTheInactiveMenu) {
 
 TEST(Cfdisk, Help) {
   TempDir dir;
-  expect_run(cfdisk(dir, {"-h"}),
-             "Display or manipulate a disk partition table\n\n"
-             "Usage: qzcfdisk [OPTIONS] [DEVICE]\n\n"
-             "Arguments:\n"
-             "  [DEVICE]  Device\n\n"
-             "Options:\n"
-             "  -z, --zero           Start with all-zeroed partition table (ignore existing)\n"
-             "  -L, --color <COLOR>  Colorize output: auto, always, never [default: auto]\n"
-             "  -h, --help           Print help\n",
-             "", 0);
+  expect_result(cfdisk(dir, {"-h"}),
+                "Display or manipulate a disk partition table\n\n"
+                "Usage: qzcfdisk [OPTIONS] [DEVICE]\n\n"
+                "Arguments:\n"
+                "  [DEVICE]  Device\n\n"
+                "Options:\n"
+                "  -z, --zero           Start with all-zeroed partition table (ignore existing)\n"
+                "  -L, --color <COLOR>  Colorize output: auto, always, never [default: auto]\n"
+                "  -h, --help           Print help\n",
+                "", 0);
 }
 
 TEST(Cfdisk, Failures) {
@@ -218,7 +218,7 @@ TEST(Cfdisk, Failures) {
     mbr_fixture::make_image(dir.file("small"), 511, kOne);
     mbr_fixture::make_image(dir.file("empty"), 0, "");
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    expect_run(cfdisk(dir, c.args), "", c.err, 1);
+    expect_result(cfdisk(dir, c.args), "", c.err, 1);
   }
   for (std::vector<std::string> args : {std::vector<std::string>{"-L"}, {"img", "other"}, {"-q", "img"}}) {
     SCOPED_TRACE(args[0]);
@@ -230,7 +230,7 @@ TEST(Cfdisk, Failures) {
 
 // Without DEVICE the summary is of /dev/sda: a private /dev holds an image there.
 TEST(Cfdisk, DefaultDevice) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir dir;
   const std::string sda = mbr_fixture::content(kOne, 1048576);
   const std::string want = top("/dev/sda", "1.0 M", 1048576, "dos") + "    /dev/sda1" + sp(14) + "2048" +
@@ -248,7 +248,7 @@ TEST(Cfdisk, DefaultDevice) {
     RunOptions o;
     o.args = c.args;
     o.trees["/dev"] = {{"sda", sda}, {"sdb", "not a disk"}};
-    expect_run(fenko::testing::run("qzcfdisk", o), want, "", 0);
+    expect_result(fenko::testing::run("qzcfdisk", o), want, "", 0);
   }
 
   // Unreadable for an ordinary user.
@@ -256,22 +256,22 @@ TEST(Cfdisk, DefaultDevice) {
   RunOptions o;
   o.trees["/dev"] = {{"sda", "->" + secret}};
   o.drop_privileges = true;
-  expect_run(fenko::testing::run("qzcfdisk", o), "",
-             "cfdisk: cannot open /dev/sda: Permission denied (os error 13)\n", 1);
+  expect_result(fenko::testing::run("qzcfdisk", o), "",
+                "cfdisk: cannot open /dev/sda: Permission denied (os error 13)\n", 1);
 }
 
 TEST(Cfdisk, ADirectoryCannotBeOpened) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir dir;
   RunOptions o;
   o.args = {dir.file("sub")};
   o.trees[dir.path()] = {{"sub/", ""}};  // a fresh tmpfs: its directories refuse seeking to the end
-  expect_run(fenko::testing::run("qzcfdisk", o), "",
-             "cfdisk: cannot open " + dir.file("sub") + ": Invalid argument (os error 22)\n", 1);
+  expect_result(fenko::testing::run("qzcfdisk", o), "",
+                "cfdisk: cannot open " + dir.file("sub") + ": Invalid argument (os error 22)\n", 1);
 }
 
 TEST(CfdiskLoopDevice, SummaryOfABlockDevice) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   const std::string img = dir.file("disk.img");
   mbr_fixture::make_image(img, 4 * 1048576, mbr_fixture::sector({{2, 0, 0x8e, 2048, 4096}}));
@@ -280,7 +280,8 @@ TEST(CfdiskLoopDevice, SummaryOfABlockDevice) {
   o.args = {loop.path()};
   const std::string row = "    " + loop.path() + "2" + sp(4) + sp(10) + "2048" + sp(10) + "6143" + sp(8) +
                           "4096" + sp(2) + "2.0 M Linux LVM\n";
-  expect_run(fenko::testing::run("qzcfdisk", o), top(loop.path(), "4.0 M", 4 * 1048576, "dos") + row, "", 0);
+  expect_result(fenko::testing::run("qzcfdisk", o), top(loop.path(), "4.0 M", 4 * 1048576, "dos") + row, "",
+                0);
 }
 
 }  // namespace

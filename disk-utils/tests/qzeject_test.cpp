@@ -17,13 +17,13 @@
 #include "fenko/testing.hpp"
 
 namespace {
-using block_fixture::at;
-using block_fixture::Case;
-using block_fixture::expect_result;
+using fenko::testing::Case;
+using fenko::testing::expect_result;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
+using fenko::testing::with_path;
 
 // Both requests stopped before they reach the kernel.
 std::vector<FenceRule> tray_fence(int error = 0) {
@@ -55,36 +55,36 @@ TEST(Eject, WithoutTheFence) {
        "eject: close tray: /dev/null: Inappropriate ioctl for device (os error 25)\n",
        1},
   };
-  block_fixture::run_cases("qzeject", cases);
+  expect_cases("qzeject", cases);
 }
 
 TEST(Eject, UsageErrors) {
-  block_fixture::expect_usage_errors("qzeject", {
-                                                    {"-t", "-t", "/dev/null"},
-                                                    {"-x", "/dev/null"},
-                                                    {"/dev/null", "/dev/zero"},
-                                                    {"--version"},
-                                                    {"-V"},
-                                                    {"--close", "/dev/null"},
-                                                });
+  fenko::testing::expect_usage_errors("qzeject", {
+                                                     {"-t", "-t", "/dev/null"},
+                                                     {"-x", "/dev/null"},
+                                                     {"/dev/null", "/dev/zero"},
+                                                     {"--version"},
+                                                     {"-V"},
+                                                     {"--close", "/dev/null"},
+                                                 });
 }
 
 TEST(Eject, Help) {
-  block_fixture::expect_help("qzeject",
-                             "Eject removable media\n\n"
-                             "Usage: qzeject [OPTIONS] [DEVICE]\n\n"
-                             "Arguments:\n"
-                             "  [DEVICE]  Device or mount point\n\n"
-                             "Options:\n"
-                             "  -d, --default     Eject CD/DVD using the default drive\n"
-                             "  -T, --traytoggle  Toggle tray (close if open, open if closed)\n"
-                             "  -t, --trayclose   Close the tray\n"
-                             "  -v, --verbose     Verbose output\n"
-                             "  -h, --help        Print help\n");
+  fenko::testing::expect_help("qzeject",
+                              "Eject removable media\n\n"
+                              "Usage: qzeject [OPTIONS] [DEVICE]\n\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  Device or mount point\n\n"
+                              "Options:\n"
+                              "  -d, --default     Eject CD/DVD using the default drive\n"
+                              "  -T, --traytoggle  Toggle tray (close if open, open if closed)\n"
+                              "  -t, --trayclose   Close the tray\n"
+                              "  -v, --verbose     Verbose output\n"
+                              "  -h, --help        Print help\n");
 }
 
 TEST(Eject, RequestsThroughTheFence) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct FencedCase {
     std::string name;
     std::vector<std::string> args;
@@ -147,9 +147,9 @@ TEST(Eject, RequestsThroughTheFence) {
     SCOPED_TRACE(c.name);
     RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"drive", ""}, {"media/", ""}, {"link", "->drive"}},
                                                tray_fence(c.error));
-    o.args = at(c.args, tmp.path());
+    o.args = with_path(c.args, tmp.path());
     auto r = run("qzeject", o);
-    expect_result(r, c.out, c.err, c.status, tmp.path());
+    expect_result(r, with_path(c.out, tmp.path()), with_path(c.err, tmp.path()), c.status);
     ASSERT_EQ(r.fenced.size(), 1u);
     EXPECT_EQ(r.fenced[0].args[1], c.request);
     EXPECT_EQ(r.fenced[0].args[2], 0u);
@@ -157,7 +157,7 @@ TEST(Eject, RequestsThroughTheFence) {
 }
 
 TEST(Eject, OpenRefused) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to drop privileges";
+  skip_unless_root();
   TempDir tmp;
   ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
   const std::string drive = tmp.write("drive", "", 0600);
@@ -176,7 +176,7 @@ TEST(Eject, OpenRefused) {
     o.drop_privileges = true;
     o.fence = tray_fence();
     auto r = run("qzeject", o);
-    expect_result(r, c.out, c.err, c.status, drive);
+    expect_result(r, with_path(c.out, drive), with_path(c.err, drive), c.status);
     EXPECT_TRUE(r.fenced.empty());
   }
 }
@@ -184,7 +184,7 @@ TEST(Eject, OpenRefused) {
 // Without DEVICE the drive comes from /proc/sys/dev/cdrom/info; /dev is a
 // fake tree holding only the drives named here, and the fence is on.
 TEST(Eject, DefaultDrive) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::string kHead = "CD-ROM information, Id: cdrom.c 3.20 2003/12/17\n\n";
   struct DriveCase {
     std::string name;

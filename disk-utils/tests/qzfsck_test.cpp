@@ -27,7 +27,9 @@ class FsckFrontEnd : public mkfs_fixture::FixturePath {
     not_executable("fsck.plain");
   }
 
-  fenko::testing::RunResult fsck(std::vector<std::string> args) const { return run_program("qzfsck", std::move(args)); }
+  fenko::testing::RunResult fsck(std::vector<std::string> args) const {
+    return run_program("qzfsck", std::move(args));
+  }
 };
 
 struct Case {
@@ -57,9 +59,15 @@ TEST_F(FsckFrontEnd, ChecksEachDeviceAndCombinesTheStatus) {
        1,
        "checked four\nchecked one\n",
        "fsck.codes:[four]\nfsck.codes:[one]\n"},
-      {"1 then 0 gives 1", {"--type", "codes", "one", "ok"}, 1, "checked one\nchecked ok\n",
+      {"1 then 0 gives 1",
+       {"--type", "codes", "one", "ok"},
+       1,
+       "checked one\nchecked ok\n",
        "fsck.codes:[one]\nfsck.codes:[ok]\n"},
-      {"a signal counts as 1", {"-t", "codes", "four", "kill"}, 1, "checked four\nchecked kill\n",
+      {"a signal counts as 1",
+       {"-t", "codes", "four", "kill"},
+       1,
+       "checked four\nchecked kill\n",
        "fsck.codes:[four]\nfsck.codes:[kill]\n"},
       {"a later code replaces the signal's 1",
        {"-t", "codes", "kill", "four"},
@@ -67,7 +75,11 @@ TEST_F(FsckFrontEnd, ChecksEachDeviceAndCombinesTheStatus) {
        "checked kill\nchecked four\n",
        "fsck.codes:[kill]\nfsck.codes:[four]\n"},
       {"missing checker for each device", {"-t", "nosuch", "a", "b"}, 1, missing + missing, ""},
-      {"checker not executable", {"-t", "plain", "a"}, 1, "fsck: fsck.plain: Permission denied (os error 13)\n", ""},
+      {"checker not executable",
+       {"-t", "plain", "a"},
+       1,
+       "fsck: fsck.plain: Permission denied (os error 13)\n",
+       ""},
       {"empty type", {"-t", "", "a"}, 1, "fsck: fsck.: No such file or directory (os error 2)\n", ""},
       {"-a and -n in fixed order", {"-n", "-a", "ok"}, 0, "checked ok\n", "fsck.ext4:[ok][-a][-n]\n"},
       {"-a alone", {"ok", "-a"}, 0, "checked ok\n", "fsck.ext4:[ok][-a]\n"},
@@ -114,11 +126,7 @@ TEST_F(FsckFrontEnd, NoDevices) {
 
 TEST_F(FsckFrontEnd, UsageErrorsStartNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-x", "ok"},
-      {"--auto-repair", "ok"},
-      {"-t"},
-      {"-a", "-a", "ok"},
-      {"-t", "a", "-t", "b", "ok"},
+      {"-x", "ok"}, {"--auto-repair", "ok"}, {"-t"}, {"-a", "-a", "ok"}, {"-t", "a", "-t", "b", "ok"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(mkfs_fixture::joined(args));
@@ -130,9 +138,18 @@ TEST_F(FsckFrontEnd, UsageErrorsStartNothing) {
 
 TEST_F(FsckFrontEnd, HelpDoesNotNameTheDefaultType) {
   auto r = fsck({"--help"});
-  mkfs_fixture::expect_help_shows(r, {"Check and repair a Linux filesystem", "-t, --type <FS_TYPE>", "Filesystem type",
-                                      "-a", "Auto repair", "-n", "No execute (check only)", "-V, --verbose", "Verbose",
-                                      "[DEVICES]...", "Devices"});
+  fenko::testing::expect_result(r,
+                                "Check and repair a Linux filesystem\n\n"
+                                "Usage: qzfsck [OPTIONS] [DEVICES]...\n\n"
+                                "Arguments:\n"
+                                "  [DEVICES]...  Devices\n\n"
+                                "Options:\n"
+                                "  -t, --type <FS_TYPE>  Filesystem type\n"
+                                "  -a                    Auto repair\n"
+                                "  -n                    No execute (check only)\n"
+                                "  -V, --verbose         Verbose\n"
+                                "  -h, --help            Print help\n",
+                                "", 0);
   EXPECT_EQ(r.out.find("ext4"), std::string::npos);
 }
 

@@ -16,13 +16,13 @@
 #include "fenko/testing.hpp"
 
 namespace {
-using block_fixture::at;
-using block_fixture::Case;
-using block_fixture::expect_result;
+using fenko::testing::Case;
+using fenko::testing::expect_result;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
+using fenko::testing::with_path;
 
 constexpr std::uint64_t kMax = UINT64_MAX;
 
@@ -45,23 +45,23 @@ TEST(Fstrim, WithoutTheFence) {
        "fstrim: /dev/null: FITRIM ioctl failed: Inappropriate ioctl for device (os error 25)\n",
        0},
   };
-  block_fixture::run_cases("qzfstrim", cases);
+  expect_cases("qzfstrim", cases);
 }
 
 TEST(Fstrim, UsageErrors) {
-  block_fixture::expect_usage_errors("qzfstrim", {
-                                                     {"-o", "x", "/nonexistent"},
-                                                     {"-l", "-1", "/nonexistent"},
-                                                     {"-m", "1.5", "/nonexistent"},
-                                                     {"-a", "-a"},
-                                                     {"/nonexistent/a", "/nonexistent/b"},
-                                                     {"--version"},
-                                                     {"-l", "18446744073709551616", "/nonexistent"},
-                                                 });
+  fenko::testing::expect_usage_errors("qzfstrim", {
+                                                      {"-o", "x", "/nonexistent"},
+                                                      {"-l", "-1", "/nonexistent"},
+                                                      {"-m", "1.5", "/nonexistent"},
+                                                      {"-a", "-a"},
+                                                      {"/nonexistent/a", "/nonexistent/b"},
+                                                      {"--version"},
+                                                      {"-l", "18446744073709551616", "/nonexistent"},
+                                                  });
 }
 
 TEST(Fstrim, Help) {
-  block_fixture::expect_help(
+  fenko::testing::expect_help(
       "qzfstrim",
       "Discard unused blocks on a mounted filesystem\n\n"
       "Usage: qzfstrim [OPTIONS] [MOUNTPOINT]\n\n"
@@ -102,12 +102,12 @@ std::vector<FenceRule> trim_fence(int error = 0) {
 RunOptions fenced(const TempDir& tmp, const std::vector<std::string>& args, int error = 0) {
   RunOptions o = block_fixture::fenced_tmpfs(
       tmp, {{"home/", ""}, {"srv/", ""}, {"boot/", ""}, {"file", "data"}}, trim_fence(error));
-  o.args = at(args, tmp.path());
+  o.args = with_path(args, tmp.path());
   return o;
 }
 
 TEST(Fstrim, OnePathThroughTheFence) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct FencedCase {
     std::string name;
     std::vector<std::string> args;
@@ -159,7 +159,7 @@ TEST(Fstrim, OnePathThroughTheFence) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     auto r = run("qzfstrim", fenced(tmp, c.args, c.error));
-    expect_result(r, c.out, c.err, 0, tmp.path());
+    expect_result(r, with_path(c.out, tmp.path()), with_path(c.err, tmp.path()), 0);
     ASSERT_EQ(r.fenced.size(), c.records.size());
     for (std::size_t i = 0; i < c.records.size(); ++i) {
       EXPECT_EQ(r.fenced[i].args[1], FITRIM);
@@ -170,7 +170,7 @@ TEST(Fstrim, OnePathThroughTheFence) {
 
 // "-a" walks a fake mount table in a private mount namespace, with the fence.
 TEST(Fstrim, AllMountedFilesystems) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct TableCase {
     std::string name;
     std::vector<std::string> args;
@@ -225,9 +225,9 @@ TEST(Fstrim, AllMountedFilesystems) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     RunOptions o = fenced(tmp, c.args);
-    o.files["/proc/mounts"] = at(c.table, tmp.path());
+    o.files["/proc/mounts"] = with_path(c.table, tmp.path());
     auto r = run("qzfstrim", o);
-    expect_result(r, c.out, c.err, 0, tmp.path());
+    expect_result(r, with_path(c.out, tmp.path()), with_path(c.err, tmp.path()), 0);
     EXPECT_EQ(r.fenced.size(), c.calls);
   }
 }
@@ -235,36 +235,37 @@ TEST(Fstrim, AllMountedFilesystems) {
 // A FIFO without a writer (a file mounted over one, or the operand) does not
 // hold the program up: it opens at once and the request is refused.
 TEST(Fstrim, FifoWithoutWriter) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir fifos;
   const std::string fifo = fifos.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   TempDir tmp;
   RunOptions o = block_fixture::fenced_tmpfs(tmp, {{"home/", ""}, {"fifo", "->" + fifo}}, trim_fence(ENOTTY));
-  o.files["/proc/mounts"] = at("a @/fifo ext4 rw 0 0\nb @/home ext4 rw 0 0\n", tmp.path());
+  o.files["/proc/mounts"] = with_path("a @/fifo ext4 rw 0 0\nb @/home ext4 rw 0 0\n", tmp.path());
   const std::vector<std::vector<std::string>> runs = {{"@/fifo"}, {"-a"}};
   for (const auto& args : runs) {
     SCOPED_TRACE(args[0]);
-    o.args = at(args, tmp.path());
+    o.args = with_path(args, tmp.path());
     auto r = run("qzfstrim", o);
     const std::string refused = ": FITRIM ioctl failed: Inappropriate ioctl for device (os error 25)\n";
     std::string err = "fstrim: @/fifo" + refused;
     if (args[0] == "-a") err += "fstrim: @/home" + refused;
-    expect_result(r, "", err, 0, tmp.path());
+    expect_result(r, "", with_path(err, tmp.path()), 0);
     EXPECT_FALSE(r.timed_out);
   }
 }
 
 TEST(Fstrim, AllWithRefusals) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir tmp;
   RunOptions o = fenced(tmp, {"--all"}, EROFS);
-  o.files["/proc/mounts"] = at("a @/home ext4 rw 0 0\nb @/srv ext4 rw 0 0\n", tmp.path());
+  o.files["/proc/mounts"] = with_path("a @/home ext4 rw 0 0\nb @/srv ext4 rw 0 0\n", tmp.path());
   auto r = run("qzfstrim", o);
   expect_result(r, "",
-                "fstrim: @/home: FITRIM ioctl failed: Read-only file system (os error 30)\n"
-                "fstrim: @/srv: FITRIM ioctl failed: Read-only file system (os error 30)\n",
-                0, tmp.path());
+                with_path("fstrim: @/home: FITRIM ioctl failed: Read-only file system (os error 30)\n"
+                          "fstrim: @/srv: FITRIM ioctl failed: Read-only file system (os error 30)\n",
+                          tmp.path()),
+                0);
   EXPECT_EQ(r.fenced.size(), 2u);
 }
 

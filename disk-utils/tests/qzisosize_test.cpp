@@ -160,7 +160,7 @@ TEST(Isosize, Failures) {
 }
 
 TEST(IsosizeLoopDevice, ReadsABlockDevice) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   make_iso(dir.file("disk.iso"), {.count = 512, .count_be = 512}, 1048576);
   fenko::testing::LoopDevice loop(dir.file("disk.iso"), false, true);

@@ -255,7 +255,7 @@ TEST(Losetup, UsageErrors) {
 // The real /sys/class/block, only read: the device attached here shows its
 // image as backing file.
 TEST(Losetup, RealLoopDevice) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   fenko::testing::TempDir dir;
   const std::string image = dir.file("backing.img");
   fenko::testing::make_sparse(image, 1 << 20);

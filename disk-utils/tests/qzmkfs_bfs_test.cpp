@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,8 +30,8 @@ using mkfs_fixture::zeros;
 std::string expected_head(std::uint32_t end_offset, const std::string& volume6, std::uint32_t time) {
   std::string sb = hex("CE FA AD 1B 00 04 00 00") + le32(end_offset) + zeros(16) + hex("62 66 73 00 00 00") +
                    volume6 + zeros(472);
-  std::string inode = hex("02 00 00 00 02 00 00 00 02 00 00 00 1F 04 00 00 02 00 00 00 ED 41 00 00") + zeros(8) +
-                      hex("02 00 00 00") + le32(time) + le32(time) + le32(time) + zeros(16);
+  std::string inode = hex("02 00 00 00 02 00 00 00 02 00 00 00 1F 04 00 00 02 00 00 00 ED 41 00 00") +
+                      zeros(8) + hex("02 00 00 00") + le32(time) + le32(time) + le32(time) + zeros(16);
   std::string dir = hex("02 00 2E") + zeros(13) + hex("02 00 2E 2E") + zeros(12);
   return sb + inode + zeros(448) + dir;
 }
@@ -145,17 +145,18 @@ TEST(MkfsBfs, VerboseLines) {
 TEST(MkfsBfs, RefusedBeforeTheTargetIsOpened) {
   const std::string too_few = "not enough space (minimum 3 blocks required)";
   const std::string too_many = "too many blocks (maximum 8388608)";
-  mkfs_fixture::expect_refusals("qzmkfs_bfs", "mkfs.bfs",
-                                {
-                                    {"two blocks", std::nullopt, {"2"}, too_few},
-                                    {"zero blocks", std::nullopt, {"0"}, too_few},
-                                    {"1000-byte file", 1000, {}, too_few},
-                                    {"1535-byte file", 1535, {}, too_few},
-                                    {"one block past the end offset's range", std::nullopt, {"8388609"}, too_many},
-                                    {"huge block count", std::nullopt, {"18446744073709551615"}, too_many},
-                                    {"verbose prints nothing first", std::nullopt, {"-V", "2"}, too_few},
-                                    {"verbose, too many", 4096, {"-V", "8388609"}, too_many},
-                                });
+  mkfs_fixture::expect_refusals(
+      "qzmkfs_bfs", "mkfs.bfs",
+      {
+          {"two blocks", std::nullopt, {"2"}, too_few},
+          {"zero blocks", std::nullopt, {"0"}, too_few},
+          {"1000-byte file", 1000, {}, too_few},
+          {"1535-byte file", 1535, {}, too_few},
+          {"one block past the end offset's range", std::nullopt, {"8388609"}, too_many},
+          {"huge block count", std::nullopt, {"18446744073709551615"}, too_many},
+          {"verbose prints nothing first", std::nullopt, {"-V", "2"}, too_few},
+          {"verbose, too many", 4096, {"-V", "8388609"}, too_many},
+      });
 }
 
 TEST(MkfsBfs, OpenFailure) {
@@ -227,25 +228,31 @@ TEST(MkfsBfs, LargestImageIsStreamed) {
 TEST(MkfsBfs, UsageErrors) {
   TempDir dir;
   const std::string img = dir.file("u.img");
-  mkfs_fixture::expect_usage_errors("qzmkfs_bfs",
-                                    {
-                                        {},
-                                        {img, "abc"},
-                                        {img, "-3"},
-                                        {img, "18446744073709551616"},
-                                        {img, "3", "extra"},
-                                        {"-N"},
-                                        {"-v", img},
-                                        {"-V", "-V", img},
-                                    },
-                                    img);
+  fenko::testing::expect_usage_errors("qzmkfs_bfs", {
+                                                        {},
+                                                        {img, "abc"},
+                                                        {img, "-3"},
+                                                        {img, "18446744073709551616"},
+                                                        {img, "3", "extra"},
+                                                        {"-N"},
+                                                        {"-v", img},
+                                                        {"-V", "-V", img},
+                                                    });
+  EXPECT_NE(::access(img.c_str(), F_OK), 0);
 }
 
 TEST(MkfsBfs, HelpNamesEveryOption) {
-  mkfs_fixture::expect_help_shows(run("qzmkfs_bfs", {"--help"}),
-                                  {"Make an SCO bfs filesystem", "-N, --name <NAME>", "Volume name (up to 6 chars)",
-                                   "-V, --verbose", "Verbose output", "<DEVICE>", "Device or file to format",
-                                   "[BLOCKS]", "Number of 512-byte blocks (default: auto-detect from file size)"});
+  fenko::testing::expect_help(
+      "qzmkfs_bfs",
+      "Make an SCO bfs filesystem\n\n"
+      "Usage: qzmkfs_bfs [OPTIONS] <DEVICE> [BLOCKS]\n\n"
+      "Arguments:\n"
+      "  <DEVICE>  Device or file to format\n"
+      "  [BLOCKS]  Number of 512-byte blocks (default: auto-detect from file size)\n\n"
+      "Options:\n"
+      "  -N, --name <NAME>  Volume name (up to 6 chars)\n"
+      "  -V, --verbose      Verbose output\n"
+      "  -h, --help         Print help\n");
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ struct Case {
   std::string name;
   std::string program;
   std::uint64_t device_size;
-  std::vector<std::string> extra;  // after the device path
-  std::uint64_t written;           // bytes of the image at the start
-  std::string superblock_at;       // a few identifying bytes...
-  std::uint64_t superblock_offset; // ...at this offset
-  std::string err;                 // {dev} stands for the device path
+  std::vector<std::string> extra;   // after the device path
+  std::uint64_t written;            // bytes of the image at the start
+  std::string superblock_at;        // a few identifying bytes...
+  std::uint64_t superblock_offset;  // ...at this offset
+  std::string err;                  // {dev} stands for the device path
   std::string out;
 };
 
@@ -37,7 +37,7 @@ std::string with_device(std::string text, const std::string& dev) {
 }
 
 TEST(MkfsBlockDevice, WritesOnlyTheImageRange) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   const std::vector<Case> cases = {
       {"minix without BLOCKS writes 2048 blocks",
        "qzmkfs_minix",
@@ -98,7 +98,7 @@ TEST(MkfsBlockDevice, WritesOnlyTheImageRange) {
 }
 
 TEST(MkfsBlockDevice, DeviceSmallerThanTheImage) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   struct Small {
     std::string program;
     std::uint64_t device_size;

@@ -19,11 +19,13 @@ using mkfs_fixture::zeros;
 
 // The whole image for a filesystem name field of 16 bytes.
 std::string expected_image(const std::string& name16) {
-  return hex("45 3D CD 28 4C 00 00 00") + zeros(8) + "Compressed ROMFS" + zeros(12) + hex("01 00 00 00") + name16 +
-         hex("6D 41 00 00") + zeros(8);
+  return hex("45 3D CD 28 4C 00 00 00") + zeros(8) + "Compressed ROMFS" + zeros(12) + hex("01 00 00 00") +
+         name16 + hex("6D 41 00 00") + zeros(8);
 }
 
-void make_dir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }
+void make_dir(const std::string& path) {
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+}
 
 TEST(MkfsCramfs, EmptyDirectoryImage) {
   TempDir dir;
@@ -73,7 +75,9 @@ TEST(MkfsCramfs, FilesystemName) {
   const std::vector<Case> cases = {
       {{"-n", "abc"}, "abc" + zeros(13), "mkfs.cramfs: volume name: abc\n"},
       {{"--name", "exactly16bytes!!"}, "exactly16bytes!!", "mkfs.cramfs: volume name: exactly16bytes!!\n"},
-      {{"-n", "twenty-byte-name-xyz"}, "twenty-byte-name", "mkfs.cramfs: volume name: twenty-byte-name-xyz\n"},
+      {{"-n", "twenty-byte-name-xyz"},
+       "twenty-byte-name",
+       "mkfs.cramfs: volume name: twenty-byte-name-xyz\n"},
       {{"--name="}, zeros(16), ""},
       {{"-n", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9z\xc3\xa9"},
        "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9z\xc3",
@@ -126,7 +130,11 @@ TEST(MkfsCramfs, Failures) {
     bool output_created;
   };
   const std::vector<Case> cases = {
-      {"missing directory", {missing, out}, "", "mkfs.cramfs: No such file or directory (os error 2)\n", false},
+      {"missing directory",
+       {missing, out},
+       "",
+       "mkfs.cramfs: No such file or directory (os error 2)\n",
+       false},
       {"missing directory, verbose",
        {"-v", missing, out},
        "mkfs.cramfs: creating cramfs from " + missing + " to " + out + "\n",
@@ -135,7 +143,10 @@ TEST(MkfsCramfs, Failures) {
       {"not reachable", {file + "/x", out}, "", "mkfs.cramfs: Not a directory (os error 20)\n", false},
       {"a file", {file, out}, "", "mkfs.cramfs: " + file + " is not a directory\n", false},
       {"a device", {"/dev/null", out}, "", "mkfs.cramfs: /dev/null is not a directory\n", false},
-      {"output in a missing directory", {src, bad_out}, "", "mkfs.cramfs: No such file or directory (os error 2)\n",
+      {"output in a missing directory",
+       {src, bad_out},
+       "",
+       "mkfs.cramfs: No such file or directory (os error 2)\n",
        false},
       {"output is a directory", {src, src}, "", "mkfs.cramfs: Is a directory (os error 21)\n", false},
   };
@@ -150,7 +161,7 @@ TEST(MkfsCramfs, Failures) {
 }
 
 TEST(MkfsCramfs, UnlistableDirectoryCountsZero) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to run as another user";
+  skip_unless_root();
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string src = dir.file("src");
@@ -172,22 +183,27 @@ TEST(MkfsCramfs, UnlistableDirectoryCountsZero) {
 
 TEST(MkfsCramfs, UsageErrors) {
   TempDir dir;
-  mkfs_fixture::expect_usage_errors("qzmkfs_cramfs",
-                                    {
-                                        {},
-                                        {dir.path()},
-                                        {dir.path(), dir.file("a"), dir.file("b")},
-                                        {"-n"},
-                                        {"-V", dir.path(), dir.file("a")},
-                                    },
-                                    dir.file("a"));
+  fenko::testing::expect_usage_errors("qzmkfs_cramfs", {
+                                                           {},
+                                                           {dir.path()},
+                                                           {dir.path(), dir.file("a"), dir.file("b")},
+                                                           {"-n"},
+                                                           {"-V", dir.path(), dir.file("a")},
+                                                       });
+  EXPECT_NE(::access(dir.file("a").c_str(), F_OK), 0);
 }
 
 TEST(MkfsCramfs, HelpNamesEveryOption) {
-  mkfs_fixture::expect_help_shows(run("qzmkfs_cramfs", {"--help"}),
-                                  {"Make compressed ROM file system", "-n, --name <NAME>",
-                                   "Name of the filesystem (up to 16 chars)", "-v, --verbose", "Verbose output",
-                                   "<DIRECTORY>", "Directory to pack into cramfs", "<OUTPUT>", "Output image file"});
+  fenko::testing::expect_help("qzmkfs_cramfs",
+                              "Make compressed ROM file system\n\n"
+                              "Usage: qzmkfs_cramfs [OPTIONS] <DIRECTORY> <OUTPUT>\n\n"
+                              "Arguments:\n"
+                              "  <DIRECTORY>  Directory to pack into cramfs\n"
+                              "  <OUTPUT>     Output image file\n\n"
+                              "Options:\n"
+                              "  -n, --name <NAME>  Name of the filesystem (up to 16 chars)\n"
+                              "  -v, --verbose      Verbose output\n"
+                              "  -h, --help         Print help\n");
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ std::string expected_image(const Expected& e, std::uint32_t time) {
   std::string image(e.blocks * 1024, '\0');
   image = place(image, 1024,
                 le16(e.inodes) + le16(static_cast<std::uint32_t>(e.blocks)) + le16(e.imap) + le16(e.zmap) +
-                    le16(static_cast<std::uint32_t>(e.first_zone)) + hex("00 00 FF FF FF 7F") + le16(e.magic) +
-                    hex("00 00"));
+                    le16(static_cast<std::uint32_t>(e.first_zone)) + hex("00 00 FF FF FF 7F") +
+                    le16(e.magic) + hex("00 00"));
   image = place(image, 2048, hex("03"));
   image = place(image, (2 + e.imap) * 1024, hex("03"));
   image = place(image, (2 + e.imap + e.zmap) * 1024,
@@ -77,10 +77,10 @@ TEST(MkfsMinix, TenBlockImageByteForByte) {
   const std::uint32_t time = read_le32(image, 4096 + 8);
   EXPECT_GE(time, before);
   EXPECT_LE(time, after);
-  EXPECT_EQ(image.substr(4096, 32), hex("ED 41 00 00 20 00 00 00") + le32(time) + hex("00 02 05 00") +
-                                        std::string(16, '\0'));
-  EXPECT_EQ(image.substr(5120, 32), hex("01 00 2E") + std::string(13, '\0') + hex("01 00 2E 2E") +
-                                        std::string(12, '\0'));
+  EXPECT_EQ(image.substr(4096, 32),
+            hex("ED 41 00 00 20 00 00 00") + le32(time) + hex("00 02 05 00") + std::string(16, '\0'));
+  EXPECT_EQ(image.substr(5120, 32),
+            hex("01 00 2E") + std::string(13, '\0') + hex("01 00 2E 2E") + std::string(12, '\0'));
   EXPECT_EQ(image, expected_image({10, 8, 1, 1, 5}, time));
 }
 
@@ -132,18 +132,12 @@ struct VersionCase {
 
 TEST(MkfsMinix, VersionAndNameLength) {
   const std::vector<VersionCase> cases = {
-      {{}, 1, 0x137F, 16},
-      {{"-1"}, 1, 0x137F, 16},
-      {{"-n", "30"}, 1, 0x138F, 32},
-      {{"--namelength", "30"}, 1, 0x138F, 32},
-      {{"-n", "14"}, 1, 0x137F, 16},
-      {{"-n", "20"}, 1, 0x137F, 16},
-      {{"-2"}, 2, 0x2468, 16},
-      {{"-2", "-n", "30"}, 2, 0x2468, 32},
-      {{"-1", "-2"}, 2, 0x2468, 16},
-      {{"-3"}, 3, 0x4D5A, 16},
-      {{"-2", "-3"}, 3, 0x4D5A, 16},
-      {{"-3", "-n", "30"}, 3, 0x4D5A, 32},
+      {{}, 1, 0x137F, 16},           {{"-1"}, 1, 0x137F, 16},
+      {{"-n", "30"}, 1, 0x138F, 32}, {{"--namelength", "30"}, 1, 0x138F, 32},
+      {{"-n", "14"}, 1, 0x137F, 16}, {{"-n", "20"}, 1, 0x137F, 16},
+      {{"-2"}, 2, 0x2468, 16},       {{"-2", "-n", "30"}, 2, 0x2468, 32},
+      {{"-1", "-2"}, 2, 0x2468, 16}, {{"-3"}, 3, 0x4D5A, 16},
+      {{"-2", "-3"}, 3, 0x4D5A, 16}, {{"-3", "-n", "30"}, 3, 0x4D5A, 32},
   };
   for (const VersionCase& c : cases) {
     SCOPED_TRACE(mkfs_fixture::joined(c.options));
@@ -154,7 +148,8 @@ TEST(MkfsMinix, VersionAndNameLength) {
     args.push_back("100");
     auto r = run("qzmkfs_minix", args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "mkfs.minix: Minix v" + std::to_string(c.version) + " filesystem created on " + img + "\n");
+    EXPECT_EQ(r.out,
+              "mkfs.minix: Minix v" + std::to_string(c.version) + " filesystem created on " + img + "\n");
     const Expected e{100, 33, 1, 1, 6, c.magic, c.entry};
     const std::string image = read_bytes(img);
     ASSERT_EQ(image.size(), 102400u);
@@ -207,25 +202,28 @@ TEST(MkfsMinix, SymbolicLinkIsFollowedForTheSize) {
 TEST(MkfsMinix, RefusedBeforeTheTargetIsOpened) {
   const std::string too_few = "not enough space (minimum 10 blocks required)";
   const std::string too_many = "too many blocks (maximum 65535)";
-  mkfs_fixture::expect_refusals("qzmkfs_minix", "mkfs.minix",
-                                {
-                                    {"nine blocks", std::nullopt, {"9"}, too_few},
-                                    {"zero blocks", std::nullopt, {"0"}, too_few},
-                                    {"small existing file", 5000, {}, too_few},
-                                    {"existing file one byte short", 10239, {}, too_few},
-                                    {"too few blocks wins over zero inodes", std::nullopt, {"-i", "0", "5"}, too_few},
-                                    {"65536 blocks", std::nullopt, {"65536"}, too_many},
-                                    {"huge block count", std::nullopt, {"18446744073709551615"}, too_many},
-                                    {"too many blocks wins over the inode count", std::nullopt,
-                                     {"-i", "100000", "65536"}, too_many},
-                                    {"zero inodes", std::nullopt, {"-i", "0", "100"}, "too few inodes (minimum 1)"},
-                                    {"zero inodes on an existing file", 20480, {"-i", "0"},
-                                     "too few inodes (minimum 1)"},
-                                    {"inode table past the image", std::nullopt, {"-i", "100000", "2000"},
-                                     "too many inodes for 2000 blocks"},
-                                    {"root directory just past the image", std::nullopt, {"-i", "192", "10"},
-                                     "too many inodes for 10 blocks"},
-                                });
+  mkfs_fixture::expect_refusals(
+      "qzmkfs_minix", "mkfs.minix",
+      {
+          {"nine blocks", std::nullopt, {"9"}, too_few},
+          {"zero blocks", std::nullopt, {"0"}, too_few},
+          {"small existing file", 5000, {}, too_few},
+          {"existing file one byte short", 10239, {}, too_few},
+          {"too few blocks wins over zero inodes", std::nullopt, {"-i", "0", "5"}, too_few},
+          {"65536 blocks", std::nullopt, {"65536"}, too_many},
+          {"huge block count", std::nullopt, {"18446744073709551615"}, too_many},
+          {"too many blocks wins over the inode count", std::nullopt, {"-i", "100000", "65536"}, too_many},
+          {"zero inodes", std::nullopt, {"-i", "0", "100"}, "too few inodes (minimum 1)"},
+          {"zero inodes on an existing file", 20480, {"-i", "0"}, "too few inodes (minimum 1)"},
+          {"inode table past the image",
+           std::nullopt,
+           {"-i", "100000", "2000"},
+           "too many inodes for 2000 blocks"},
+          {"root directory just past the image",
+           std::nullopt,
+           {"-i", "192", "10"},
+           "too many inodes for 10 blocks"},
+      });
 }
 
 TEST(MkfsMinix, OpenFailureAfterTheSizeLine) {
@@ -256,7 +254,7 @@ TEST(MkfsMinix, CreatedFileHasPermissionsBeforeUmask) {
   const std::string img = dir.file("perm.img");
   auto r = run("qzmkfs_minix", {img, "10"});
   ASSERT_EQ(r.status, 0);
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(img.c_str(), &st), 0);
   // The runner keeps the test's umask; 0666 with it applied.
   mode_t mask = ::umask(0);
@@ -267,28 +265,35 @@ TEST(MkfsMinix, CreatedFileHasPermissionsBeforeUmask) {
 TEST(MkfsMinix, UsageErrors) {
   TempDir dir;
   const std::string img = dir.file("u.img");
-  mkfs_fixture::expect_usage_errors("qzmkfs_minix",
-                                    {
-                                        {},
-                                        {"-i", "abc", img},
-                                        {"-i", "-5", img},
-                                        {"-i", "4294967296", img},
-                                        {"-n", "x", img},
-                                        {img, "ten"},
-                                        {img, "-7"},
-                                        {img, "10", "extra"},
-                                        {"-V", img},
-                                        {"-1", "-1", img},
-                                    },
-                                    img);
+  fenko::testing::expect_usage_errors("qzmkfs_minix", {
+                                                          {},
+                                                          {"-i", "abc", img},
+                                                          {"-i", "-5", img},
+                                                          {"-i", "4294967296", img},
+                                                          {"-n", "x", img},
+                                                          {img, "ten"},
+                                                          {img, "-7"},
+                                                          {img, "10", "extra"},
+                                                          {"-V", img},
+                                                          {"-1", "-1", img},
+                                                      });
+  EXPECT_NE(::access(img.c_str(), F_OK), 0);
 }
 
 TEST(MkfsMinix, HelpNamesEveryOption) {
-  mkfs_fixture::expect_help_shows(run("qzmkfs_minix", {"--help"}),
-                                  {"Make a Minix filesystem", "Version 1 (default)", "Version 2", "Version 3",
-                                   "-i, --inodes <INODES>", "Number of inodes", "-n, --namelength <NAMELENGTH>",
-                                   "Name length (14 or 30)", "<DEVICE>", "Device or image file to format",
-                                   "[BLOCKS]", "Number of 1024-byte blocks"});
+  fenko::testing::expect_help("qzmkfs_minix",
+                              "Make a Minix filesystem\n\n"
+                              "Usage: qzmkfs_minix [OPTIONS] <DEVICE> [BLOCKS]\n\n"
+                              "Arguments:\n"
+                              "  <DEVICE>  Device or image file to format\n"
+                              "  [BLOCKS]  Number of 1024-byte blocks\n\n"
+                              "Options:\n"
+                              "  -1                             Version 1 (default)\n"
+                              "  -2                             Version 2\n"
+                              "  -3                             Version 3\n"
+                              "  -i, --inodes <INODES>          Number of inodes\n"
+                              "  -n, --namelength <NAMELENGTH>  Name length (14 or 30)\n"
+                              "  -h, --help                     Print help\n");
 }
 
 }  // namespace

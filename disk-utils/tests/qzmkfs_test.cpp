@@ -27,7 +27,9 @@ class MkfsFrontEnd : public mkfs_fixture::FixturePath {
     not_executable("mkfs.plain");
   }
 
-  fenko::testing::RunResult mkfs(std::vector<std::string> args) const { return run_program("qzmkfs", std::move(args)); }
+  fenko::testing::RunResult mkfs(std::vector<std::string> args) const {
+    return run_program("qzmkfs", std::move(args));
+  }
 };
 
 struct Case {
@@ -48,7 +50,11 @@ TEST_F(MkfsFrontEnd, StartsTheBuilderAndPassesItsStatusOn) {
        "ext2 out\n",
        "mkfs: calling mkfs.ext2 disk\next2 err\n",
        "mkfs.ext2:[disk]\n"},
-      {"options after the device", {"disk", "--verbose"}, 0, "ext2 out\n", "mkfs: calling mkfs.ext2 disk\next2 err\n",
+      {"options after the device",
+       {"disk", "--verbose"},
+       0,
+       "ext2 out\n",
+       "mkfs: calling mkfs.ext2 disk\next2 err\n",
        "mkfs.ext2:[disk]\n"},
       {"exit code passed on", {"-t", "three", "/dev/x"}, 3, "", "", "mkfs.three:[/dev/x]\n"},
       {"long type option", {"--type=three", "img"}, 3, "", "", "mkfs.three:[img]\n"},
@@ -56,7 +62,11 @@ TEST_F(MkfsFrontEnd, StartsTheBuilderAndPassesItsStatusOn) {
       {"killed builder", {"-t", "killed", "img"}, 1, "", "", "mkfs.killed:[img]\n"},
       {"terminated builder", {"-t", "terminated", "img"}, 1, "", "", "mkfs.terminated:[img]\n"},
       {"device after --", {"-t", "three", "--", "-odd"}, 3, "", "", "mkfs.three:[-odd]\n"},
-      {"unknown type", {"-t", "nosuch", "img"}, 1, "", "mkfs: mkfs.nosuch: No such file or directory (os error 2)\n",
+      {"unknown type",
+       {"-t", "nosuch", "img"},
+       1,
+       "",
+       "mkfs: mkfs.nosuch: No such file or directory (os error 2)\n",
        ""},
       {"unknown type, verbose",
        {"-V", "-t", "nosuch", "img"},
@@ -65,7 +75,11 @@ TEST_F(MkfsFrontEnd, StartsTheBuilderAndPassesItsStatusOn) {
        "mkfs: calling mkfs.nosuch img\nmkfs: mkfs.nosuch: No such file or directory (os error 2)\n",
        ""},
       {"empty type", {"-t", "", "img"}, 1, "", "mkfs: mkfs.: No such file or directory (os error 2)\n", ""},
-      {"builder not executable", {"-t", "plain", "img"}, 1, "", "mkfs: mkfs.plain: Permission denied (os error 13)\n",
+      {"builder not executable",
+       {"-t", "plain", "img"},
+       1,
+       "",
+       "mkfs: mkfs.plain: Permission denied (os error 13)\n",
        ""},
   };
   for (const Case& c : cases) {
@@ -81,12 +95,7 @@ TEST_F(MkfsFrontEnd, StartsTheBuilderAndPassesItsStatusOn) {
 
 TEST_F(MkfsFrontEnd, UsageErrorsStartNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"-V"},
-      {"disk", "extra"},
-      {"disk", "-x"},
-      {"-t"},
-      {"-t", "three", "-t", "three", "disk"},
+      {}, {"-V"}, {"disk", "extra"}, {"disk", "-x"}, {"-t"}, {"-t", "three", "-t", "three", "disk"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(mkfs_fixture::joined(args));
@@ -97,9 +106,16 @@ TEST_F(MkfsFrontEnd, UsageErrorsStartNothing) {
 }
 
 TEST_F(MkfsFrontEnd, Help) {
-  mkfs_fixture::expect_help_shows(mkfs({"--help"}), {"Build a Linux filesystem", "-t, --type <FS_TYPE>",
-                                                      "Filesystem type [default: ext2]", "-V, --verbose", "Verbose",
-                                                      "<DEVICE>", "Device"});
+  fenko::testing::expect_result(mkfs({"--help"}),
+                                "Build a Linux filesystem\n\n"
+                                "Usage: qzmkfs [OPTIONS] <DEVICE>\n\n"
+                                "Arguments:\n"
+                                "  <DEVICE>  Device\n\n"
+                                "Options:\n"
+                                "  -t, --type <FS_TYPE>  Filesystem type [default: ext2]\n"
+                                "  -V, --verbose         Verbose\n"
+                                "  -h, --help            Print help\n",
+                                "", 0);
   EXPECT_EQ(log(), "");
 }
 
@@ -109,7 +125,8 @@ TEST(MkfsIntegration, BuildsWithTheSuitesBuilders) {
   auto with_commands = [&](std::vector<std::string> args) {
     RunOptions options;
     options.args = std::move(args);
-    options.env = std::vector<std::string>{"PATH=" + fenko::testing::commands_dir(), "LC_ALL=C", "NO_COLOR=1"};
+    options.env =
+        std::vector<std::string>{"PATH=" + fenko::testing::commands_dir(), "LC_ALL=C", "NO_COLOR=1"};
     options.cwd = dir.path();
     return run("qzmkfs", options);
   };
@@ -121,7 +138,9 @@ TEST(MkfsIntegration, BuildsWithTheSuitesBuilders) {
   EXPECT_EQ(r.err, "mkfs.minix: 2048 blocks of 1024 bytes, max size 2 MiB\n");
   const std::string image = read_bytes(dir.file("disk.img"));
   ASSERT_EQ(image.size(), 2097152u);
-  EXPECT_EQ(image.substr(1024, 20), std::string("\xAA\x02\x00\x08\x01\x00\x01\x00\x1A\x00\x00\x00\xFF\xFF\xFF\x7F\x7F\x13\x00\x00", 20));
+  EXPECT_EQ(
+      image.substr(1024, 20),
+      std::string("\xAA\x02\x00\x08\x01\x00\x01\x00\x1A\x00\x00\x00\xFF\xFF\xFF\x7F\x7F\x13\x00\x00", 20));
 
   r = with_commands({"-V", "-t", "bfs", "b.img"});
   EXPECT_EQ(r.status, 0);

@@ -298,7 +298,7 @@ TEST(Mkswap, OpenFailureComesAfterTheTwoLines) {
 }
 
 TEST(Mkswap, PermissionDenied) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to drop privileges";
+  skip_unless_root();
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string image = dir.file("swapfile");
@@ -392,7 +392,7 @@ TEST(Mkswap, UsageErrors) {
 // under /sys (fake trees here; the device is a directory, so the open fails
 // after the two lines and nothing is written).
 TEST(Mkswap, DeviceSizeFromSysfs) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir dir;
   const std::string device = dir.file("sdz");
   ASSERT_EQ(::mkdir(device.c_str(), 0755), 0);
@@ -487,7 +487,7 @@ TEST(Mkswap, DeviceSizeFromSysfs) {
 }
 
 TEST(Mkswap, LoopDeviceSizeFromSysBlock) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   const std::string image = dir.file("disk.img");
   make_patterned(image, 1 << 20, kSeed);
@@ -501,7 +501,7 @@ TEST(Mkswap, LoopDeviceSizeFromSysBlock) {
 }
 
 TEST(Mkswap, PartitionSizeFromSysClassBlock) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   const std::string image = dir.file("disk.img");
   constexpr std::uint64_t kStart = 2048, kSectors = 4096;

@@ -150,7 +150,7 @@ TEST(Partx, VerboseKindOfPath) {
 }
 
 TEST(PartxLoopDevice, VerboseSeesABlockDevice) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   fenko::testing::make_sparse(dir.file("disk.img"), 1048576);
   fenko::testing::LoopDevice loop(dir.file("disk.img"));

@@ -15,10 +15,10 @@
 
 namespace {
 
+using fenko::testing::expect_result;
 using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using fenko::testing::TempDir;
-using mbr_fixture::expect_run;
 using mbr_fixture::RawEntry;
 using mbr_fixture::sp;
 
@@ -185,7 +185,7 @@ TEST(SfdiskDisplay, FormsOfOneImage) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     mbr_fixture::make_image(dir.file("img"), c.size, c.head);
-    expect_run(sfdisk(dir, c.args), c.out, c.err, 0);
+    expect_result(sfdisk(dir, c.args), c.out, c.err, 0);
   }
 }
 
@@ -193,11 +193,11 @@ TEST(SfdiskDisplay, DeviceTextIsEscapedInJson) {
   TempDir dir;
   const std::string name = "a\"b\\c\td";
   mbr_fixture::make_image(dir.file(name), 1024, mbr_fixture::sector({{1, 0, 0x83, 1, 2}}));
-  expect_run(sfdisk(dir, {"-J", name}),
-             R"({"partitiontable":{"label":"dos","device":"a\"b\\c\td","unit":"sectors","sectorsize":512,)"
-             R"("bytecount":1024,"partitions":[{"node":"a\"b\\c\td1","start":1,"size":2,"type":"83"}]}})"
-             "\n",
-             "", 0);
+  expect_result(sfdisk(dir, {"-J", name}),
+                R"({"partitiontable":{"label":"dos","device":"a\"b\\c\td","unit":"sectors","sectorsize":512,)"
+                R"("bytecount":1024,"partitions":[{"node":"a\"b\\c\td1","start":1,"size":2,"type":"83"}]}})"
+                "\n",
+                "", 0);
 }
 
 TEST(SfdiskDisplay, ObjectsWithoutASeekableEndAreRefusedWithoutBlocking) {
@@ -206,35 +206,36 @@ TEST(SfdiskDisplay, ObjectsWithoutASeekableEndAreRefusedWithoutBlocking) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (std::string mode : {"-l", "-d", "-J", "-V"}) {
     SCOPED_TRACE(mode);
-    expect_run(sfdisk(dir, {mode, "fifo"}), "", "sfdisk: cannot open fifo: Illegal seek (os error 29)\n", 0);
+    expect_result(sfdisk(dir, {mode, "fifo"}), "", "sfdisk: cannot open fifo: Illegal seek (os error 29)\n",
+                  0);
   }
 }
 
 TEST(SfdiskDisplay, ADirectoryCannotBeOpened) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir dir;
   RunOptions o;
   o.args = {"-d", dir.file("sub")};
   o.trees[dir.path()] = {{"sub/", ""}};  // a fresh tmpfs: its directories refuse seeking to the end
-  expect_run(fenko::testing::run("qzsfdisk", o), "",
-             "sfdisk: cannot open " + dir.file("sub") + ": Invalid argument (os error 22)\n", 0);
+  expect_result(fenko::testing::run("qzsfdisk", o), "",
+                "sfdisk: cannot open " + dir.file("sub") + ": Invalid argument (os error 22)\n", 0);
 }
 
 TEST(SfdiskUsage, Help) {
   TempDir dir;
-  expect_run(sfdisk(dir, {"--help"}),
-             "Display or manipulate a disk partition table\n\n"
-             "Usage: qzsfdisk [OPTIONS] [DEVICE]\n\n"
-             "Arguments:\n"
-             "  [DEVICE]  Device\n\n"
-             "Options:\n"
-             "  -l, --list    List partitions\n"
-             "  -d, --dump    Dump partition table in sfdisk-script format\n"
-             "  -V, --verify  Verify partition table\n"
-             "  -J, --json    JSON output\n"
-             "  -n, --no-act  Do not write partition table, just print what would be done\n"
-             "  -h, --help    Print help\n",
-             "", 0);
+  expect_result(sfdisk(dir, {"--help"}),
+                "Display or manipulate a disk partition table\n\n"
+                "Usage: qzsfdisk [OPTIONS] [DEVICE]\n\n"
+                "Arguments:\n"
+                "  [DEVICE]  Device\n\n"
+                "Options:\n"
+                "  -l, --list    List partitions\n"
+                "  -d, --dump    Dump partition table in sfdisk-script format\n"
+                "  -V, --verify  Verify partition table\n"
+                "  -J, --json    JSON output\n"
+                "  -n, --no-act  Do not write partition table, just print what would be done\n"
+                "  -h, --help    Print help\n",
+                "", 0);
 }
 
 TEST(SfdiskUsage, MissingDeviceAndOptionErrors) {
@@ -255,7 +256,7 @@ TEST(SfdiskUsage, MissingDeviceAndOptionErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    expect_run(sfdisk(dir, c.args, "\xff\n"), "", c.err, c.status);
+    expect_result(sfdisk(dir, c.args, "\xff\n"), "", c.err, c.status);
   }
   for (std::vector<std::string> args :
        {std::vector<std::string>{"-x", "img"}, {"img", "other"}, {"--version"}}) {
@@ -326,10 +327,10 @@ TEST(SfdiskScript, LinesToWrittenSector) {
     fenko::testing::make_patterned(img, 4096, 3);
     // The count line reports every entry read, the dropped ones included.
     const std::size_t count = c.count >= 0 ? static_cast<std::size_t>(c.count) : c.want.size();
-    expect_run(sfdisk(dir, {"img"}, c.script), "",
-               "sfdisk: read " + std::to_string(count) + " partition(s) from script\n" +
-                   "sfdisk: wrote partition table to img\n",
-               0);
+    expect_result(sfdisk(dir, {"img"}, c.script), "",
+                  "sfdisk: read " + std::to_string(count) + " partition(s) from script\n" +
+                      "sfdisk: wrote partition table to img\n",
+                  0);
     std::string want = mbr_fixture::sector(c.want);
     EXPECT_EQ(fenko::testing::read_bytes(img, 0, 512), want);
     // Nothing after the sector is touched.
@@ -375,7 +376,7 @@ TEST(SfdiskScript, NoActAndOpenFailures) {
     TempDir dir;
     const std::string img = dir.file("img");
     fenko::testing::make_patterned(img, 1024, 5);
-    expect_run(sfdisk(dir, c.args, c.script), "", c.err, c.status);
+    expect_result(sfdisk(dir, c.args, c.script), "", c.err, c.status);
     EXPECT_EQ(fenko::testing::read_bytes(img), fenko::testing::pattern_bytes(0, 1024, 5));
     EXPECT_EQ(::access(dir.file("nosuch").c_str(), F_OK), -1);
   }
@@ -388,8 +389,9 @@ TEST(SfdiskScript, WriteErrorIsReported) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  expect_run(sfdisk(dir, {"fifo"}, "size=5\n"), "",
-             "sfdisk: read 1 partition(s) from script\nsfdisk: write error: Illegal seek (os error 29)\n", 1);
+  expect_result(sfdisk(dir, {"fifo"}, "size=5\n"), "",
+                "sfdisk: read 1 partition(s) from script\nsfdisk: write error: Illegal seek (os error 29)\n",
+                1);
   char byte;
   EXPECT_EQ(::read(reader, &byte, 1), 0);  // nothing went into the FIFO
   ::close(reader);
@@ -410,8 +412,8 @@ TEST(SfdiskScript, ReadErrorWritesNothing) {
     TempDir dir;
     const std::string img = dir.file("img");
     fenko::testing::make_patterned(img, 1024, 5);
-    expect_run(sfdisk(dir, c.args, "size=5\nsize=6\xff\nsize=7\n"), "",
-               "sfdisk: read error: stream did not contain valid UTF-8\n", 1);
+    expect_result(sfdisk(dir, c.args, "size=5\nsize=6\xff\nsize=7\n"), "",
+                  "sfdisk: read error: stream did not contain valid UTF-8\n", 1);
     EXPECT_EQ(fenko::testing::read_bytes(img), fenko::testing::pattern_bytes(0, 1024, 5));
   }
 }
@@ -450,7 +452,7 @@ TEST(SfdiskScript, ValuesBeyond32BitsAreRefused) {
     TempDir dir;
     const std::string img = dir.file("img");
     fenko::testing::make_patterned(img, 1024, 5);
-    expect_run(sfdisk(dir, c.args, c.script), "", c.err, 1);
+    expect_result(sfdisk(dir, c.args, c.script), "", c.err, 1);
     EXPECT_EQ(fenko::testing::read_bytes(img), fenko::testing::pattern_bytes(0, 1024, 5));
   }
 }
@@ -467,16 +469,17 @@ TEST(SfdiskScript, DumpReadsBackAsTheSameTable) {
     ASSERT_EQ(dump.err, "");
     // The dump goes back onto the same device path, the table first cleared.
     mbr_fixture::make_image(dir.file(name), 1048576, std::string(512, '\0'));
-    expect_run(sfdisk(dir, {name}, dump.out), "",
-               "sfdisk: read 3 partition(s) from script\nsfdisk: wrote partition table to " + name + "\n", 0);
+    expect_result(sfdisk(dir, {name}, dump.out), "",
+                  "sfdisk: read 3 partition(s) from script\nsfdisk: wrote partition table to " + name + "\n",
+                  0);
     EXPECT_EQ(fenko::testing::read_bytes(dir.file(name), 0, 512), table);
-    expect_run(sfdisk(dir, {"-d", name}), dump.out, "", 0);
+    expect_result(sfdisk(dir, {"-d", name}), dump.out, "", 0);
   }
 }
 
 // The all-disks listing runs over a private /sys/block and /dev.
 TEST(SfdiskListAll, EveryDiskWithANodeInByteOrder) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::string loop0 = mbr_fixture::content(mbr_fixture::sector({{1, 0, 0x83, 1, 2}}), 1024);
   const std::string loop10 = mbr_fixture::content(std::string(520, '\x01'), 600);
   const std::string loop2 = mbr_fixture::content(mbr_fixture::sector({}), 511);
@@ -516,23 +519,23 @@ TEST(SfdiskListAll, EveryDiskWithANodeInByteOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     o.args = c.args;
-    expect_run(fenko::testing::run("qzsfdisk", o), c.out,
-               "sfdisk: /dev/loop2: too small to contain partition table\n"
-               "sfdisk: cannot open /dev/loop3: Invalid argument (os error 22)\n",
-               0);
+    expect_result(fenko::testing::run("qzsfdisk", o), c.out,
+                  "sfdisk: /dev/loop2: too small to contain partition table\n"
+                  "sfdisk: cannot open /dev/loop3: Invalid argument (os error 22)\n",
+                  0);
   }
 }
 
 TEST(SfdiskListAll, NothingWhenSysBlockCannotBeListed) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   RunOptions o;
   o.args = {"-l"};
   o.trees["/sys"] = {{"class/", ""}};
-  expect_run(fenko::testing::run("qzsfdisk", o), "", "", 0);
+  expect_result(fenko::testing::run("qzsfdisk", o), "", "", 0);
 }
 
 TEST(SfdiskLoopDevice, ShowsAndWritesABlockDevice) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   const std::string img = dir.file("disk.img");
   mbr_fixture::make_image(img, 8 * 1048576, mbr_fixture::sector({{1, 0x80, 0x83, 2048, 4096}}));
@@ -541,17 +544,18 @@ TEST(SfdiskLoopDevice, ShowsAndWritesABlockDevice) {
 
   RunOptions o;
   o.args = {"-J", dev};
-  expect_run(fenko::testing::run("qzsfdisk", o),
-             R"({"partitiontable":{"label":"dos","device":")" + dev +
-                 R"(","unit":"sectors","sectorsize":512,"bytecount":8388608,"partitions":[{"node":")" + dev +
-                 R"(1","start":2048,"size":4096,"type":"83","bootable":true}]}})"
-                 "\n",
-             "", 0);
+  expect_result(fenko::testing::run("qzsfdisk", o),
+                R"({"partitiontable":{"label":"dos","device":")" + dev +
+                    R"(","unit":"sectors","sectorsize":512,"bytecount":8388608,"partitions":[{"node":")" +
+                    dev +
+                    R"(1","start":2048,"size":4096,"type":"83","bootable":true}]}})"
+                    "\n",
+                "", 0);
 
   o.args = {dev};
   o.stdin_data = "start=4096, size=2048, type=82\n";
-  expect_run(fenko::testing::run("qzsfdisk", o), "",
-             "sfdisk: read 1 partition(s) from script\nsfdisk: wrote partition table to " + dev + "\n", 0);
+  expect_result(fenko::testing::run("qzsfdisk", o), "",
+                "sfdisk: read 1 partition(s) from script\nsfdisk: wrote partition table to " + dev + "\n", 0);
   // Read back through the device itself (the same cache the write went to).
   EXPECT_EQ(fenko::testing::read_bytes(dev, 0, 512), mbr_fixture::sector({{1, 0, 0x82, 4096, 2048}}));
 }

@@ -297,7 +297,7 @@ TEST(Swaplabel, RefusesWithoutWriting) {
 }
 
 TEST(Swaplabel, PermissionDenied) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to drop privileges";
+  skip_unless_root();
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string area = make_area(dir, 8192, "SWAPSPACE2", kUuid16, "data" + zeros(12));
@@ -335,7 +335,7 @@ TEST(Swaplabel, PermissionDenied) {
 // opens read-write, reads back whole, and refuses every write; being memory,
 // it could never serve as swap.
 TEST(Swaplabel, WriteFailure) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to open another process's descriptor";
+  skip_unless_root();
   struct Case {
     std::vector<std::string> args;
   };

@@ -36,11 +36,8 @@ std::vector<std::string> swapoff_calls(const RunResult& r) {
   return calls;
 }
 
-#define SKIP_WITHOUT_ROOT() \
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace"
-
 TEST(Swapoff, NothingToDisable) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   struct Case {
     std::vector<std::string> args;
     std::string proc_swaps;
@@ -70,7 +67,7 @@ TEST(Swapoff, NothingToDisable) {
 }
 
 TEST(Swapoff, Disables) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string table = kHeading +
                             "/nonexistent/fenko/a partition 100 0 -2\n"
                             "/nonexistent/fenko/b\tfile\t5\t0\t-3\r\n"
@@ -130,7 +127,7 @@ TEST(Swapoff, Disables) {
 }
 
 TEST(Swapoff, PathWithZeroByteIsNotPassedOn) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   auto r = run_swapoff({"-a", "-v"}, kHeading + std::string("/nonexistent/fenko/a\0b file 4 0 -2\n", 35) +
                                          "/nonexistent/fenko/c file 4 0 -2\n");
   EXPECT_EQ(r.out, std::string("swapoff: disabling swap on /nonexistent/fenko/a\0b\n", 50) +
@@ -141,7 +138,7 @@ TEST(Swapoff, PathWithZeroByteIsNotPassedOn) {
 }
 
 TEST(Swapoff, Help) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   auto r = run_swapoff({"--help"}, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");
   EXPECT_EQ(r.out,
             "Disable devices and files for paging and swapping\n"
@@ -161,7 +158,7 @@ TEST(Swapoff, Help) {
 }
 
 TEST(Swapoff, UsageErrors) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::vector<std::vector<std::string>> cases = {
       {"-x"}, {"-a", "-a"}, {"-v", "-v", "/nonexistent/fenko/a"}, {"--all=yes"}};
   for (const auto& args : cases) {

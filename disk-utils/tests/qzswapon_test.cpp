@@ -56,11 +56,8 @@ std::string row(const std::string& name, const std::string& type, const std::str
   return pad(name, 40) + " " + pad(type, 10) + " " + pad(size, 12) + " " + pad(used, 12) + " -1\n";
 }
 
-#define SKIP_WITHOUT_ROOT() \
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace"
-
 TEST(Swapon, Table) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -127,7 +124,7 @@ TEST(Swapon, Table) {
 }
 
 TEST(Swapon, FlagWord) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   struct Case {
     std::vector<std::string> options;
     std::uint64_t flags;
@@ -161,7 +158,7 @@ TEST(Swapon, FlagWord) {
 }
 
 TEST(Swapon, PriorityOutOfRangeIsRefused) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string fstab = "/nonexistent/fenko/swap-f none swap sw 0 0\n";
   struct Case {
     std::vector<std::string> args;
@@ -187,7 +184,7 @@ TEST(Swapon, PriorityOutOfRangeIsRefused) {
 }
 
 TEST(Swapon, Devices) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string active = kHeading + "/nonexistent/fenko/on partition 100 0 -2\n";
   struct Case {
     std::string name;
@@ -255,7 +252,7 @@ TEST(Swapon, Devices) {
 }
 
 TEST(Swapon, AllFromFstab) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string fstab =
       "# /nonexistent/fenko/comment none swap sw\n"
       "  #/nonexistent/fenko/not-a-comment none swap sw\n"
@@ -347,7 +344,7 @@ TEST(Swapon, AllFromFstab) {
 }
 
 TEST(Swapon, Help) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   auto r = run_swapon({"--help"}, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");
   EXPECT_EQ(r.out,
             "Enable devices and files for paging and swapping\n"
@@ -369,7 +366,7 @@ TEST(Swapon, Help) {
 }
 
 TEST(Swapon, UsageErrors) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::vector<std::vector<std::string>> cases = {
       {"-p", "abc", "/nonexistent/fenko/a"},
       {"-p", "-1", "/nonexistent/fenko/a"},

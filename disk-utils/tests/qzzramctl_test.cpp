@@ -328,7 +328,7 @@ TEST(Zramctl, FindSetsOnlyTheSize) {
 }
 
 TEST(Zramctl, FindReportsAFailedSizeWrite) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to run as another user";
+  skip_unless_root();
   Attributes attrs;
   ::chmod(attrs.dir.path().c_str(), 0755);
   Tree sys_block;
@@ -573,7 +573,7 @@ class ZramDevice {
 };
 
 TEST(Zramctl, RealDeviceTakesTheAlgorithmBeforeTheSize) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   if (!ZramDevice::control_usable()) GTEST_SKIP() << "zram-control is missing or closed here";
   ZramDevice zram;
   if (!zram.ok()) GTEST_SKIP() << "zram-control added no new device";

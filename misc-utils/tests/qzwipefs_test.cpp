@@ -335,7 +335,7 @@ TEST(Wipefs, EraseZeroesOnlyTheMagicBytes) {
 }
 
 TEST(Wipefs, EraseFailureIsReportedPerSignatureAndTheRunGoesOn) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to run as another user";
+  skip_unless_root();
   TempDir dir;
   ::chmod(dir.path().c_str(), 0755);
   const std::vector<Magic> magics = {{0, "XFSB"}, {1080, "\x53\xEF"}};
@@ -367,7 +367,7 @@ TEST(Wipefs, UsageErrors) {
 }
 
 TEST(Wipefs, BlockDeviceOnALoopDevice) {
-  if (!fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   const std::vector<Magic> magics = {{1080, "\x53\xEF"}, {512, "EFI PART"}};
   const std::string image = make_image(dir, "disk.img", 1 << 20, magics, true);

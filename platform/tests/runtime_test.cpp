@@ -1,5 +1,7 @@
 #include "fenko/runtime.hpp"
 
+#include "fenko/process.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -284,6 +286,68 @@ TEST(Runtime, OsErrorText) {
   }
   EXPECT_EQ(fenko::Error::os(ENOENT).text(), "No such file or directory (os error 2)");
   EXPECT_EQ(fenko::Error::plain("bad device name").text(), "bad device name");
+}
+
+// A program that changes something goes on after its standard output is
+// gone: the rest of the output is dropped, the work is done, and the status is
+// the one the work gives.
+TEST(Runtime, DropAfterEpipe) {
+  struct Case {
+    std::string name;
+    Stdout where;
+    std::function<void()> body;
+    Outcome expected;
+  };
+  const std::vector<Case> cases = {
+      {"reader gone: later writes dropped, work goes on, own status",
+       Stdout::gone_reader,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("first line\n");
+         fenko::out_str(std::string(20000, 'a'));
+         fenko::out_str("partial");
+         fenko::err_str("work done\n");
+         fenko::exit(4);
+       },
+       {"", "work done\n", 4}},
+      {"reader gone: a failure of the work keeps its message and status",
+       Stdout::gone_reader,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("line\n");
+         fenko::fail("{}: {}", "/dev/x", "failed");
+       },
+       {"", "tester: /dev/x: failed\n", 1}},
+      {"other write error: message, status 1",
+       Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("line\n");
+         fenko::err_str("not reached\n");
+       },
+       {"", "tester: write error: No space left on device (os error 28)\n", 1}},
+      {"a command still starts after the reader went",
+       Stdout::gone_reader,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("before the command");
+         const std::vector<std::string> words = {"/bin/sh", "-c", "echo started >&2; exit 6"};
+         fenko::Error e = fenko::exec_command(words);
+         fenko::fail("{}", e);
+       },
+       {"", "started\n", 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = in_child(c.where, c.body);
+    EXPECT_EQ(o.out, c.expected.out);
+    EXPECT_EQ(o.err, c.expected.err);
+    EXPECT_EQ(o.status, c.expected.status);
+  }
 }
 
 }  // namespace

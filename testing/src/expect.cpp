@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace fenko::testing {
+
+void expect_result(const RunResult& result, std::string_view out, std::string_view err, int status) {
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(result.status, status);
+  EXPECT_FALSE(result.timed_out);
+}
 
 void expect_cases(std::string_view program, const std::vector<Case>& cases, const RunOptions& options) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunOptions o = options;
     o.args = c.args;
-    const RunResult r = run(program, o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
+    expect_result(run(program, o), c.out, c.err, c.status);
   }
 }
 
@@ -24,6 +29,35 @@ void expect_usage_error(const RunResult& result) {
   EXPECT_TRUE(result.err.starts_with("error: ")) << result.err;
   EXPECT_NE(result.err.find("\nUsage: "), std::string::npos) << result.err;
   EXPECT_EQ(result.status, 2);
+}
+
+void expect_usage_errors(std::string_view program,
+                         const std::vector<std::vector<std::string>>& argument_lists,
+                         const RunOptions& options) {
+  for (const auto& args : argument_lists) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    RunOptions o = options;
+    o.args = args;
+    expect_usage_error(run(program, o));
+  }
+}
+
+void expect_help(std::string_view program, std::string_view text) {
+  expect_result(run(program, {"--help"}), text, "", 0);
+}
+
+std::string with_path(std::string text, const std::string& path) {
+  if (path.empty()) return text;
+  for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos + path.size()))
+    text.replace(pos, 1, path);
+  return text;
+}
+
+Case with_path(Case c, const std::string& path) {
+  c.args = with_path(c.args, path);
+  c.out = with_path(std::move(c.out), path);
+  c.err = with_path(std::move(c.err), path);
+  return c;
 }
 
 }  // namespace fenko::testing

@@ -34,9 +34,7 @@ void write_mbr(const std::string& image) {
 
 class LoopDeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!ft::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices";
-  }
+  void SetUp() override { skip_unless_loop_devices(); }
   ft::TempDir dir;
 };
 

@@ -154,9 +154,7 @@ TEST(Run, MissingProgramIsAHarnessFailure) {
 
 class Namespaces : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!ft::have_root()) GTEST_SKIP() << "needs root and mount namespaces";
-  }
+  void SetUp() override { skip_unless_root(); }
 };
 
 TEST_F(Namespaces, FilesOverProcFiles) {

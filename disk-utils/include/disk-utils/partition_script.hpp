@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "mbr.hpp"
+#include "disk-utils/mbr.hpp"
 
 namespace fenko::mbr {
 

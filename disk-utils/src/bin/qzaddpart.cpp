@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       .operand(args.length, {.id = "length", .help = "Length in sectors", .required = true})
       .parse(argc, argv);
 
-  if (args.length == 0) fenko::fail_cmd(kCommand, "length must be greater than zero");
+  if (args.length == 0) fenko::fail("length must be greater than zero");
   fenko::out("{}: {}: adding partition {} start={} length={}\n", kCommand, args.device, args.partition,
              args.start, args.length);
 }

@@ -4,7 +4,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -71,7 +70,7 @@ std::optional<std::uint64_t> whole_device_length(const std::string& device) {
 // The range's end must lie within 64 bits: a wrapped range would name other
 // bytes than the ones asked for.
 [[noreturn]] void range_too_large(const std::string& device) {
-  fenko::failf_cmd(kCommand, "{}: range too large", device);
+  fenko::fail("{}: range too large", device);
 }
 
 bool range_fits(std::uint64_t start, const std::optional<std::uint64_t>& length) {
@@ -94,6 +93,8 @@ int main(int argc, char** argv) {
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .operand(args.device, {.id = "device", .help = "Block device", .required = true})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
   const std::string& device = args.device;
 
   std::uint64_t start = round_down(args.offset);
@@ -114,18 +115,15 @@ int main(int argc, char** argv) {
 
   if (args.verbose)
     fenko::out("{}: {}: {} {} bytes from offset {}\n", kCommand, device, request.verb, length_text, start);
-  auto fd = fenko::open_file(device, O_WRONLY);
-  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", device, fd.error().text());
+  auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY), "{}", device);
 
   if (!length) {
     length = whole_device_length(device);
     if (!range_fits(start, length)) range_too_large(device);
   }
   std::uint64_t range[2] = {start, *length};
-  if (::ioctl(fd->get(), request.number, range) != 0) {
-    const int error = errno;
-    fenko::failf_cmd(kCommand, "{}: {} ioctl failed: {}", device, request.name, fenko::os_error_text(error));
-  }
+  if (::ioctl(fd.get(), request.number, range) != 0)
+    fenko::fail("{}: {} ioctl failed: {}", device, request.name, fenko::Error::last_os());
 
   if (args.verbose) fenko::out("{}: {}: {} complete\n", kCommand, device, request.verb);
   return 0;

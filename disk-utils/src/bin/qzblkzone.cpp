@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   // Any kind of file passes, symbolic links followed.
-  if (!fenko::file_status(args.device)) fenko::failf_cmd(kCommand, "{}: No such file or directory", args.device);
+  if (!fenko::file_status(args.device)) fenko::fail("{}: No such file or directory", args.device);
 
   if (args.command == ZoneCommand::report) {
-    if (!is_zoned(args.device)) fenko::failf_cmd(kCommand, "{}: not a zoned block device", args.device);
+    if (!is_zoned(args.device)) fenko::fail("{}: not a zoned block device", args.device);
     fenko::out("{} report: device={} offset=0x{:08X}\n", kCommand, args.device, args.offset);
     if (args.count) fenko::out("  count: {}\n", *args.count);
     return 0;

@@ -45,14 +45,14 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "Device"})
       .parse(argc, argv);
 
-  if (!args.device) fenko::fail_cmd(kCommand, "no device specified");
+  if (!args.device) fenko::fail("no device specified");
   const std::string& device = *args.device;
 
   if (args.getss) fenko::out("{}\n", kSectorSize);
   if (args.getbsz) fenko::out("4096\n");
   if (args.getsize64) {
     auto bytes = device_size_bytes(device);
-    if (!bytes) fenko::failf_cmd(kCommand, "{}: cannot get device size", device);
+    if (!bytes) fenko::fail("{}: cannot get device size", device);
     fenko::out("{}\n", *bytes);
   }
   if (args.setra) fenko::out("{}: {}: setting read-ahead to {}\n", kCommand, device, *args.setra);

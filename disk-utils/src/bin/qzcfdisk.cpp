@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "disk-utils/mbr.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/runtime.hpp"
-#include "disk-utils/mbr.hpp"
 
 namespace {
 
@@ -79,22 +79,20 @@ int main(int argc, char** argv) {
   const std::string device = args.device.value_or("/dev/sda");
   const bool interactive = ::isatty(0) == 1;
 
-  auto head = fenko::mbr::read_device_head(device);
-  if (!head) fenko::failf_cmd(kCommand, "cannot open {}: {}", device, head.error().text());
-  if (head->length < fenko::mbr::kSectorSize)
-    fenko::failf_cmd(kCommand, "{}: too small to be a valid device", device);
+  const auto head = fenko::or_fail(fenko::mbr::read_device_head(device), "cannot open {}", device);
+  if (head.length < fenko::mbr::kSectorSize) fenko::fail("{}: too small to be a valid device", device);
 
   fenko::out("                        Disk: {}\n", device);
-  fenko::out("            Size: {}, {} bytes, {} sectors\n", fmt_size(head->length), head->length,
-             head->length / 512);
-  const auto label = args.zero ? fenko::mbr::LabelType::unknown : fenko::mbr::label_type(*head);
+  fenko::out("            Size: {}, {} bytes, {} sectors\n", fmt_size(head.length), head.length,
+             head.length / 512);
+  const auto label = args.zero ? fenko::mbr::LabelType::unknown : fenko::mbr::label_type(head);
   fenko::out("         Label: {}\n", fenko::mbr::label_name(label));
   fenko::out("  Device Model: (unknown)\n");
   fenko::out("\n");
   fenko::out("    Device           Start        End    Sectors   Size Type\n");
   fenko::out("    ------           -----        ---    -------   ---- ----\n");
   if (label == fenko::mbr::LabelType::dos) {
-    const auto sector = fenko::mbr::first_sector(*head);
+    const auto sector = fenko::mbr::first_sector(head);
     for (int slot = 1; slot <= 4; ++slot) {
       const auto e = fenko::mbr::entry(sector, slot);
       if (!e.used()) continue;

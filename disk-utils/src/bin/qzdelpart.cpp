@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   if (args.partition < 1 || args.partition > 128)
-    fenko::failf_cmd(kCommand, "invalid partition number {}: must be 1-128", args.partition);
+    fenko::fail("invalid partition number {}: must be 1-128", args.partition);
   fenko::out("{}: {}: deleting partition {}\n", kCommand, args.device, args.partition);
 }

@@ -3,7 +3,6 @@
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,24 +63,24 @@ int main(int argc, char** argv) {
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .operand(args.device, {.id = "device", .help = "Device or mount point"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const std::string device = args.device ? *args.device : default_drive_path();
   if (args.verbose) fenko::out("{}: device is {}\n", kCommand, device);
-  // A drive name read from the table may hold a zero byte; the kernel would
-  // see only the part before it, which names another path.
-  if (device.find('\0') != std::string::npos || !fenko::file_status(device))
-    fenko::failf_cmd(kCommand, "device '{}' does not exist", device);
+  // Whatever the failure: a drive name read from the table may hold a zero
+  // byte, which the platform refuses rather than pass on a shorter path.
+  if (!fenko::file_status(device)) fenko::fail("device '{}' does not exist", device);
 
   const unsigned long request = args.close ? CDROMCLOSETRAY : CDROMEJECT;
   const std::string_view action = args.close ? "close tray" : "eject";
 
   {
-    auto fd = fenko::open_file(device, O_RDONLY | O_NONBLOCK);
-    if (!fd) fenko::failf_cmd(kCommand, "{}: {}: {}", action, device, fd.error().text());
-    if (::ioctl(fd->get(), request, 0) != 0) {
-      const int error = errno;
-      *fd = fenko::UniqueFd();  // the descriptor is closed before the message
-      fenko::failf_cmd(kCommand, "{}: {}: {}", action, device, fenko::os_error_text(error));
+    auto fd = fenko::or_fail(fenko::open_file(device, O_RDONLY | O_NONBLOCK), "{}: {}", action, device);
+    if (::ioctl(fd.get(), request, 0) != 0) {
+      const fenko::Error error = fenko::Error::last_os();
+      fd = fenko::UniqueFd();  // the descriptor is closed before the message
+      fenko::fail("{}: {}: {}", action, device, error);
     }
   }
   if (args.verbose) fenko::out("{}: {}: {}\n", kCommand, action, device);

@@ -28,28 +28,33 @@ int main(int argc, char** argv) {
   fenko::startup();
   Args args;
   fenko::cli::Parser(kCommand, "Check and repair a Linux filesystem")
-      .value(args.fs_type, {.id = "fs_type", .short_name = 't', .long_name = "type", .help = "Filesystem type"})
-      .flag(args.auto_repair, {.id = "auto_repair", .short_name = 'a', .long_name = fenko::cli::kNone,
-                               .help = "Auto repair"})
-      .flag(args.no_execute, {.id = "no_execute", .short_name = 'n', .long_name = fenko::cli::kNone,
+      .value(args.fs_type,
+             {.id = "fs_type", .short_name = 't', .long_name = "type", .help = "Filesystem type"})
+      .flag(args.auto_repair,
+            {.id = "auto_repair", .short_name = 'a', .long_name = fenko::cli::kNone, .help = "Auto repair"})
+      .flag(args.no_execute, {.id = "no_execute",
+                              .short_name = 'n',
+                              .long_name = fenko::cli::kNone,
                               .help = "No execute (check only)"})
       .flag(args.verbose, {.id = "verbose", .short_name = 'V', .help = "Verbose"})
       .operands(args.devices, {.id = "devices", .help = "Devices"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
-  if (args.devices.empty()) fenko::fail_cmd(kCommand, "no devices specified");
+  if (args.devices.empty()) fenko::fail("no devices specified");
 
   const std::string checker = "fsck." + args.fs_type.value_or(std::string(kDefaultType));
   int combined = 0;
   for (const std::string& device : args.devices) {
-    if (args.verbose) fenko::err("{}: calling {} {}\n", kCommand, checker, device);
+    if (args.verbose) fenko::warn("calling {} {}", checker, device);
     std::vector<std::string> words{checker, device};
     if (args.auto_repair) words.emplace_back("-a");
     if (args.no_execute) words.emplace_back("-n");
 
     auto status = fenko::run_and_wait(words);
     if (!status) {
-      fenko::err("{}: {}: {}\n", kCommand, checker, status.error().text());
+      fenko::warn("{}: {}", checker, status.error());
       combined = 1;
     } else if (!status->exited()) {
       combined = 1;

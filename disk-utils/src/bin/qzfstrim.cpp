@@ -4,7 +4,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -35,17 +34,13 @@ struct Args {
 
 // Trims one path and reports the outcome; nothing goes back to the caller.
 void trim_path(const std::string& path, const Args& args) {
-  // A mount point read from the table may hold a zero byte; the kernel would
-  // see only the part before it, which names another path.
-  if (path.find('\0') != std::string::npos) {
-    fenko::err("{}: {}: path contains a zero byte\n", kCommand, path);
-    return;
-  }
   // Non-blocking, so that a FIFO without a writer is refused by the request
-  // instead of holding up the walk; directories and devices open as usual.
+  // instead of holding up the walk; directories and devices open as usual. A
+  // mount point read from the table may hold a zero byte: the open refuses it
+  // rather than pass on the shorter path the kernel would see.
   auto fd = fenko::open_file(path, O_RDONLY | O_NONBLOCK);
   if (!fd) {
-    fenko::err("{}: {}: {}\n", kCommand, path, fd.error().text());
+    fenko::warn("{}: {}", path, fd.error());
     return;
   }
   fstrim_range range{};
@@ -53,8 +48,7 @@ void trim_path(const std::string& path, const Args& args) {
   range.len = args.length.value_or(std::numeric_limits<std::uint64_t>::max());
   range.minlen = args.minimum;
   if (::ioctl(fd->get(), FITRIM, &range) != 0) {
-    const int error = errno;
-    fenko::err("{}: {}: FITRIM ioctl failed: {}\n", kCommand, path, fenko::os_error_text(error));
+    fenko::warn("{}: FITRIM ioctl failed: {}", path, fenko::Error::last_os());
     return;
   }
   fenko::out("{}: {}: {} bytes were trimmed\n", kCommand, path, static_cast<std::uint64_t>(range.len));
@@ -98,6 +92,8 @@ int main(int argc, char** argv) {
       .flag(args.all, {.id = "all", .short_name = 'a', .help = "Trim all mounted filesystems"})
       .operand(args.mountpoint, {.id = "mountpoint", .help = "Mountpoint or device"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.all) {
     for (const auto& point : mount_points("/proc/mounts")) {
@@ -109,5 +105,5 @@ int main(int argc, char** argv) {
     trim_path(*args.mountpoint, args);
     return 0;
   }
-  fenko::fail_cmd(kCommand, "no mountpoint specified (use -a for all)");
+  fenko::fail("no mountpoint specified (use -a for all)");
 }

@@ -64,6 +64,35 @@ void print_listing(const std::vector<std::string>& devices) {
   for (const std::string& device : devices)
     fenko::out("{:<12} {:<8} {:<8} {}\n", device, 0, 0, get_backing_file(device).value_or(""));
 }
+
+// -f: the first loop device that is not bound.
+fenko::Result<void> find_unused() {
+  for (const std::string& device : list_loop_devices()) {
+    if (is_bound(device)) continue;
+    fenko::out("{}\n", device);
+    return {};
+  }
+  return fenko::plain_error("cannot find an unused loop device");
+}
+
+fenko::Result<void> detach(const std::optional<std::string>& device) {
+  if (!device) return fenko::plain_error("no device specified for detach");
+  fenko::out("{}: detaching {}\n", kCommand, *device);
+  return {};
+}
+
+// -l or -a: the listing, left out entirely when there is no loop device.
+void list_bound() {
+  const auto devices = list_loop_devices();
+  if (!devices.empty()) print_listing(devices);
+}
+
+fenko::Result<void> show_device(const std::string& device) {
+  auto backing = get_backing_file(device);
+  if (!backing) return fenko::plain_error(fmt::format("{}: not a loop device or no backing file", device));
+  fenko::out("{}: []: (0) {}\n", device, *backing);
+  return {};
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,34 +106,17 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "Loop device or backing file"})
       .parse(argc, argv);
 
-  if (args.find) {
-    for (const std::string& device : list_loop_devices()) {
-      if (is_bound(device)) continue;
-      fenko::out("{}\n", device);
-      return 0;
-    }
-    fenko::fail_cmd(kCommand, "cannot find an unused loop device");
-  }
-
-  if (args.detach) {
-    if (!args.device) fenko::fail_cmd(kCommand, "no device specified for detach");
-    fenko::out("{}: detaching {}\n", kCommand, *args.device);
-    return 0;
-  }
-
-  if (args.list || args.all) {
-    const auto devices = list_loop_devices();
-    if (!devices.empty()) print_listing(devices);
-    return 0;
-  }
-
-  if (args.device) {
-    auto backing = get_backing_file(*args.device);
-    if (!backing) fenko::failf_cmd(kCommand, "{}: not a loop device or no backing file", *args.device);
-    fenko::out("{}: []: (0) {}\n", *args.device, *backing);
-    return 0;
-  }
-
-  print_listing(list_loop_devices());
+  fenko::Result<void> done;
+  if (args.find)
+    done = find_unused();
+  else if (args.detach)
+    done = detach(args.device);
+  else if (args.list || args.all)
+    list_bound();
+  else if (args.device)
+    done = show_device(*args.device);
+  else
+    print_listing(list_loop_devices());
+  if (!done) fenko::fail("{}", done.error());
   return 0;
 }

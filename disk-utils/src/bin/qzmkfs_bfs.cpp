@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "disk-utils/fs_image.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
-#include "disk-utils/fs_image.hpp"
 
 namespace {
 
@@ -46,7 +46,8 @@ std::uint64_t block_count(const Args& args) {
 }
 
 // The first 1056 bytes of the image; everything after them is zero.
-std::array<std::uint8_t, kHeadSize> build_head(std::uint64_t blocks, std::string_view volume, std::uint32_t time) {
+std::array<std::uint8_t, kHeadSize> build_head(std::uint64_t blocks, std::string_view volume,
+                                               std::uint32_t time) {
   using fenko::fs_image::put16;
   using fenko::fs_image::put32;
   std::array<std::uint8_t, kHeadSize> head{};
@@ -78,13 +79,15 @@ std::array<std::uint8_t, kHeadSize> build_head(std::uint64_t blocks, std::string
   return head;
 }
 
-// The head, then zeros up to `size` bytes.
+// The head, then zeros up to `size` bytes. The first buffer holds the head and
+// the zeros after it, so every later write is a whole, aligned 64 KiB block.
 fenko::Result<void> write_image(int fd, const std::array<std::uint8_t, kHeadSize>& head, std::uint64_t size) {
-  if (auto r = fenko::write_all(fd, head.data(), head.size()); !r) return r;
-  const std::vector<std::uint8_t> zeros(kZeroBufferSize, 0);
-  for (std::uint64_t left = size - head.size(); left > 0;) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-    if (auto r = fenko::write_all(fd, zeros.data(), n); !r) return r;
+  std::vector<std::uint8_t> buffer(kZeroBufferSize, 0);
+  std::copy(head.begin(), head.end(), buffer.begin());
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    FENKO_TRY(fenko::write_all(fd, buffer.data(), n));
+    if (left == size) std::fill_n(buffer.begin(), head.size(), 0);
     left -= n;
   }
   return {};
@@ -102,31 +105,31 @@ int main(int argc, char** argv) {
       .operand(args.blocks,
                {.id = "blocks", .help = "Number of 512-byte blocks (default: auto-detect from file size)"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const std::string name = args.name.value_or("");
   const std::string& device = args.device;
   const std::uint64_t blocks = block_count(args);
 
   if (blocks < kMinBlocks)
-    fenko::failf_cmd(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
+    fenko::fail("{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
   // The end offset would not fit its 32-bit field.
-  if (blocks > kMaxBlocks) fenko::failf_cmd(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
+  if (blocks > kMaxBlocks) fenko::fail("{}: too many blocks (maximum {})", device, kMaxBlocks);
   const std::uint64_t bytes = blocks * kBlockSize;
 
   if (args.verbose) {
-    fenko::err("{}: creating BFS filesystem on {} ({} blocks, {} bytes)\n", kCommand, device, blocks, bytes);
-    if (!name.empty()) fenko::err("{}: volume name: {}\n", kCommand, name);
+    fenko::warn("creating BFS filesystem on {} ({} blocks, {} bytes)", device, blocks, bytes);
+    if (!name.empty()) fenko::warn("volume name: {}", name);
   }
 
   const auto head = build_head(blocks, name, fenko::fs_image::time_stamp());
-  auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", device, fd.error().text());
-  if (auto written = write_image(fd->get(), head, bytes); !written)
-    fenko::failf_cmd(kCommand, "{}: {}", device, written.error().text());
+  auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC), "{}", device);
+  fenko::or_fail(write_image(fd.get(), head, bytes), "{}", device);
 
   if (args.verbose) {
-    fenko::err("{}: {} blocks, {} bytes\n", kCommand, blocks, bytes);
-    fenko::err("{}: superblock magic={:#010x}, data area blocks {}-{}\n", kCommand, kMagic, kRootBlock, blocks - 1);
+    fenko::warn("{} blocks, {} bytes", blocks, bytes);
+    fenko::warn("superblock magic={:#010x}, data area blocks {}-{}", kMagic, kRootBlock, blocks - 1);
   }
   fenko::out("{}: {} has been successfully formatted ({} blocks)\n", kCommand, device, blocks);
   return 0;

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "disk-utils/fs_image.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
-#include "disk-utils/fs_image.hpp"
 
 namespace {
 
@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
       .operand(args.directory, {.id = "directory", .help = "Directory to pack into cramfs", .required = true})
       .operand(args.output, {.id = "output", .help = "Output image file", .required = true})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const std::string name = args.name.value_or("");
   const std::string& directory = args.directory;
@@ -76,24 +78,24 @@ int main(int argc, char** argv) {
   }
 
   auto st = fenko::file_status(directory);
-  if (!st) fenko::fail_cmd(kCommand, st.error().text());
-  if (!S_ISDIR(st->st_mode)) fenko::failf_cmd(kCommand, "{} is not a directory", directory);
+  if (!st) fenko::fail("{}", st.error());
+  if (!S_ISDIR(st->st_mode)) fenko::fail("{} is not a directory", directory);
 
   const std::uint64_t count = count_entries(directory);
-  if (args.verbose) fenko::err("{}: packing {} ({}  entries) into {}\n", kCommand, directory, count, output);
+  if (args.verbose) fenko::warn("packing {} ({}  entries) into {}", directory, count, output);
 
   const Superblock sb = build_superblock(name);
   if (args.verbose) {
-    fenko::err("{}: total size {} bytes\n", kCommand, sb.size());
-    fenko::err("{}: root inode mode=0o{:o}\n", kCommand, kRootMode);
+    fenko::warn("total size {} bytes", sb.size());
+    fenko::warn("root inode mode=0o{:o}", kRootMode);
   }
 
   auto fd = fenko::open_file(output, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd) fenko::fail_cmd(kCommand, fd.error().text());
+  if (!fd) fenko::fail("{}", fd.error());
   if (auto written = fenko::write_all(fd->get(), sb.data(), sb.size()); !written)
-    fenko::fail_cmd(kCommand, written.error().text());
+    fenko::fail("{}", written.error());
 
-  if (args.verbose) fenko::err("{}: wrote {} bytes to {}\n", kCommand, sb.size(), output);
+  if (args.verbose) fenko::warn("wrote {} bytes to {}", sb.size(), output);
   fenko::out("{}: {} successfully created from {}\n", kCommand, output, directory);
   return 0;
 }

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "disk-utils/fs_image.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
-#include "disk-utils/fs_image.hpp"
 
 namespace {
 
@@ -42,16 +42,18 @@ struct Args {
 struct Layout {
   int version = 1;
   bool long_names = false;
-  std::uint64_t blocks = 0;       // B
-  std::uint32_t inodes = 0;       // N
-  std::uint32_t imap_blocks = 0;  // Imap
-  std::uint32_t zmap_blocks = 0;  // Zmap
-  std::uint32_t table_blocks = 0; // T
-  std::uint64_t first_zone = 0;   // F
+  std::uint64_t blocks = 0;        // B
+  std::uint32_t inodes = 0;        // N
+  std::uint32_t imap_blocks = 0;   // Imap
+  std::uint32_t zmap_blocks = 0;   // Zmap
+  std::uint32_t table_blocks = 0;  // T
+  std::uint64_t first_zone = 0;    // F
   std::uint16_t magic = 0;
 };
 
-std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) { return static_cast<std::uint32_t>((n + d - 1) / d); }
+std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) {
+  return static_cast<std::uint32_t>((n + d - 1) / d);
+}
 
 // BLOCKS when given, else the size of DEVICE in 1024-byte blocks; a size of 0
 // (a block device) or a failed stat gives the default.
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
   fenko::startup();
   Args args;
   fenko::cli::Parser(kCommand, "Make a Minix filesystem")
-      .flag(args.v1, {.id = "v1", .short_name = '1', .long_name = fenko::cli::kNone, .help = "Version 1 (default)"})
+      .flag(args.v1,
+            {.id = "v1", .short_name = '1', .long_name = fenko::cli::kNone, .help = "Version 1 (default)"})
       .flag(args.v2, {.id = "v2", .short_name = '2', .long_name = fenko::cli::kNone, .help = "Version 2"})
       .flag(args.v3, {.id = "v3", .short_name = '3', .long_name = fenko::cli::kNone, .help = "Version 3"})
       .value(args.inodes, {.id = "inodes", .short_name = 'i', .help = "Number of inodes"})
@@ -128,6 +131,8 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "Device or image file to format", .required = true})
       .operand(args.blocks, {.id = "blocks", .help = "Number of 1024-byte blocks"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   Layout layout;
   layout.version = args.v3 ? 3 : args.v2 ? 2 : 1;
@@ -136,31 +141,29 @@ int main(int argc, char** argv) {
   const std::string& device = args.device;
 
   if (layout.blocks < kMinBlocks)
-    fenko::failf_cmd(kCommand, "{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
+    fenko::fail("{}: not enough space (minimum {} blocks required)", device, kMinBlocks);
   // Counts that do not fit the 16-bit fields, or a root directory that would
   // lie outside the image, are refused before anything is touched.
-  if (layout.blocks > kMaxBlocks) fenko::failf_cmd(kCommand, "{}: too many blocks (maximum {})", device, kMaxBlocks);
+  if (layout.blocks > kMaxBlocks) fenko::fail("{}: too many blocks (maximum {})", device, kMaxBlocks);
   layout.inodes = inode_count(args, layout.blocks);
-  if (layout.inodes == 0) fenko::failf_cmd(kCommand, "{}: too few inodes (minimum 1)", device);
+  if (layout.inodes == 0) fenko::fail("{}: too few inodes (minimum 1)", device);
   layout.imap_blocks = ceil_div(layout.inodes, kBitsPerBlock);
   layout.zmap_blocks = ceil_div(layout.blocks, kBitsPerBlock);
   layout.table_blocks = ceil_div(layout.inodes, kInodesPerBlock);
   layout.first_zone = 2 + std::uint64_t{layout.imap_blocks} + layout.zmap_blocks + layout.table_blocks;
   if (layout.first_zone >= layout.blocks)
-    fenko::failf_cmd(kCommand, "{}: too many inodes for {} blocks", device, layout.blocks);
+    fenko::fail("{}: too many inodes for {} blocks", device, layout.blocks);
   layout.magic = minix_magic(layout.version, layout.long_names);
 
   // Whole MiB, a half going to the even neighbour (exact: 1 MiB is 1024 blocks).
   std::uint64_t mib = layout.blocks / 1024;
   const std::uint64_t rest = layout.blocks % 1024;
   if (rest > 512 || (rest == 512 && mib % 2 == 1)) ++mib;
-  fenko::err("{}: {} blocks of {} bytes, max size {} MiB\n", kCommand, layout.blocks, kBlockSize, mib);
+  fenko::warn("{} blocks of {} bytes, max size {} MiB", layout.blocks, kBlockSize, mib);
 
   const std::vector<std::uint8_t> image = build_image(layout, fenko::fs_image::time_stamp());
-  auto fd = fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", device, fd.error().text());
-  if (auto written = fenko::write_all(fd->get(), image.data(), image.size()); !written)
-    fenko::failf_cmd(kCommand, "{}: {}", device, written.error().text());
+  auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC), "{}", device);
+  fenko::or_fail(fenko::write_all(fd.get(), image.data(), image.size()), "{}", device);
 
   fenko::out("{}: Minix v{} filesystem created on {}\n", kCommand, layout.version, device);
   return 0;

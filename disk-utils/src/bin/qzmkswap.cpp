@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "common/format_size.hpp"
+#include "disk-utils/swap_header.hpp"
+#include "fenko/bytes.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/uuid.hpp"
-#include "common/format_size.hpp"
-#include "disk-utils/swap_header.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "mkswap";
@@ -27,13 +28,6 @@ struct Args {
   std::optional<std::uint64_t> size;
 };
 
-// a * b, or no value when the product does not fit in 64 bits.
-std::optional<std::uint64_t> checked_product(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
-  return product;
-}
-
 // The size the device itself gives: a regular file's length, or the device
 // sector count in bytes (0 when there is none). No value when the byte count
 // overflows.
@@ -41,7 +35,7 @@ std::optional<std::uint64_t> size_from_device(const std::string& device, const s
   if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
   auto sectors = fenko::device_sector_count(device);
   if (!sectors) return 0;
-  return checked_product(*sectors, kSectorSize);
+  return fenko::checked_mul(*sectors, kSectorSize);
 }
 }  // namespace
 
@@ -55,6 +49,8 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "Device", .required = true})
       .operand(args.size, {.id = "size", .help = "Size in KiB"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   // The UUID shown is the UUID written: a text that does not parse is refused
   // before anything else happens.
@@ -62,37 +58,31 @@ int main(int argc, char** argv) {
   std::string uuid_text;
   if (args.uuid) {
     auto parsed = fenko::parse_uuid(*args.uuid);
-    if (!parsed) fenko::failf_cmd(kCommand, "{}: invalid UUID", *args.uuid);
+    if (!parsed) fenko::fail("{}: invalid UUID", *args.uuid);
     uuid = *parsed;
     uuid_text = *args.uuid;
   } else {
-    auto fresh = fenko::new_uuid_v4();
-    if (!fresh) fenko::failf_cmd(kCommand, "cannot generate a UUID: {}", fresh.error().text());
-    uuid = *fresh;
+    uuid = fenko::or_fail(fenko::new_uuid_v4(), "cannot generate a UUID");
     uuid_text = uuid.text();
   }
   const std::string label = args.label.value_or("");
   const auto page_size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 
-  auto st = fenko::file_status(args.device);
-  if (!st) fenko::failf_cmd(kCommand, "{}: {}", args.device, st.error().text());
+  const auto st = fenko::or_fail(fenko::file_status(args.device), "{}", args.device);
   // The device is asked for its size even when SIZE replaces it.
-  std::optional<std::uint64_t> size = size_from_device(args.device, *st);
-  if (args.size) size = checked_product(*args.size, kKiB);
-  if (!size) fenko::failf_cmd(kCommand, "{}: size too large", args.device);
+  std::optional<std::uint64_t> size = size_from_device(args.device, st);
+  if (args.size) size = fenko::checked_mul(*args.size, kKiB);
+  if (!size) fenko::fail("{}: size too large", args.device);
 
   fenko::out("Setting up swapspace version 1, size = {} ({} bytes)\n", fenko::format_size(*size), *size);
   fenko::out("LABEL={}, UUID={}\n", label, uuid_text);
 
-  auto fd = fenko::open_file(args.device, O_WRONLY);
-  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", args.device, fd.error().text());
+  auto fd = fenko::or_fail(fenko::open_file(args.device, O_WRONLY), "{}", args.device);
   const fenko::swap::NewHeader header{
       .last_page = fenko::swap::last_page(*size, page_size),
       .uuid = uuid,
       .label = fenko::swap::label_field(label),
   };
-  if (auto written = fenko::swap::write_header(fd->get(), page_size, header); !written) {
-    fenko::failf_cmd(kCommand, "{}: {}", args.device, written.error().text());
-  }
+  fenko::or_fail(fenko::swap::write_header(fd.get(), page_size, header), "{}", args.device);
   return 0;
 }

@@ -61,14 +61,14 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "Device"})
       .parse(argc, argv);
 
-  if (!args.device) fenko::fail_cmd(kCommand, "no device specified");
+  if (!args.device) fenko::fail("no device specified");
   const std::string& device = *args.device;
 
   std::string range_text = "all partitions";
   std::string request_text = "all";
   if (args.nr) {
     auto range = parse_range(*args.nr);
-    if (!range) fenko::failf_cmd(kCommand, "invalid partition range: {}", *args.nr);
+    if (!range) fenko::fail("invalid partition range: {}", *args.nr);
     range_text = range->first == range->last ? fmt::format("partition {}", range->last)
                                              : fmt::format("partitions {}-{}", range->first, range->last);
     request_text = *args.nr;

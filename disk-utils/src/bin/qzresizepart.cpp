@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       .operand(args.length, {.id = "length", .help = "New length in sectors", .required = true})
       .parse(argc, argv);
 
-  if (args.length == 0) fenko::fail_cmd(kCommand, "length must be greater than zero");
+  if (args.length == 0) fenko::fail("length must be greater than zero");
   fenko::out("{}: {}: resizing partition {} to {} sectors\n", kCommand, args.device, args.partition,
              args.length);
 }

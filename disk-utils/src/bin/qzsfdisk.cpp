@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "disk-utils/mbr.hpp"
 #include "disk-utils/partition_script.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/json.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "disk-utils/mbr.hpp"
 
 namespace {
 
@@ -186,6 +186,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!args.device) fenko::fail("no device specified; use -l to list or -d to dump");
+  // Writing a table must not be cut short by a closed standard output.
+  if (!args.no_act) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
   if (auto written = write_script(args, *args.device); !written) fenko::fail("{}", written.error());
   return 0;
 }

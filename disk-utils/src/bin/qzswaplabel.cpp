@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "disk-utils/swap_header.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 #include "fenko/unicode.hpp"
 #include "fenko/uuid.hpp"
-#include "disk-utils/swap_header.hpp"
 
 namespace {
 constexpr std::string_view kCommand = "swaplabel";
@@ -58,6 +58,16 @@ std::string quoted_escaped(std::string_view bytes) {
   out += '"';
   return out;
 }
+
+// Writes the new label, then the new UUID, each when given.
+fenko::Result<void> change_header(int fd, const Args& args, const std::optional<fenko::Uuid>& new_uuid) {
+  if (args.label) {
+    FENKO_TRY(fenko::swap::write_label(fd, fenko::swap::label_field(*args.label)));
+    fenko::warn("label set to '{}'", *args.label);
+  }
+  if (new_uuid) FENKO_TRY(fenko::swap::write_uuid(fd, *new_uuid));
+  return {};
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,37 +84,29 @@ int main(int argc, char** argv) {
   std::optional<fenko::Uuid> new_uuid;
   if (args.uuid) {
     new_uuid = fenko::parse_uuid(*args.uuid);
-    if (!new_uuid) fenko::failf_cmd(kCommand, "{}: invalid UUID", *args.uuid);
+    if (!new_uuid) fenko::fail("{}: invalid UUID", *args.uuid);
   }
   const bool change = args.label || args.uuid;
+  // A change must not be cut short by a closed standard output.
+  if (change) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
-  auto fd = fenko::open_file(args.device, change ? O_RDWR : O_RDONLY);
-  if (!fd) fenko::failf_cmd(kCommand, "{}: {}", args.device, fd.error().text());
+  auto fd = fenko::or_fail(fenko::open_file(args.device, change ? O_RDWR : O_RDONLY), "{}", args.device);
 
-  auto block = fenko::swap::read_header_block(fd->get());
-  if (!block) fenko::failf_cmd(kCommand, "{}: not a swap device", args.device);
+  auto block = fenko::swap::read_header_block(fd.get());
+  if (!block) fenko::fail("{}: not a swap device", args.device);
   if (!block->has_signature()) {
-    fenko::err("{}: {}: does not appear to be a swap area (magic: {})\n", kCommand, args.device,
-               quoted_escaped(block->magic()));
+    fenko::warn("{}: does not appear to be a swap area (magic: {})", args.device,
+                quoted_escaped(block->magic()));
     // Whatever lies there belongs to some other format: leave it alone.
-    if (change) fenko::failf_cmd(kCommand, "{}: not a swap device", args.device);
+    if (change) fenko::fail("{}: not a swap device", args.device);
   }
 
   if (!change) {
-    fenko::out("LABEL: {}\n", fenko::utf8_lossy(block->label()));
+    // The label comes from the medium: control characters are not sent to the terminal.
+    fenko::out("LABEL: {}\n", fenko::mask_controls(fenko::utf8_lossy(block->label())));
     fenko::out("UUID:  {}\n", block->uuid().text());
     return 0;
   }
-  if (args.label) {
-    if (auto r = fenko::swap::write_label(fd->get(), fenko::swap::label_field(*args.label)); !r) {
-      fenko::failf_cmd(kCommand, "{}: {}", args.device, r.error().text());
-    }
-    fenko::err("{}: label set to '{}'\n", kCommand, *args.label);
-  }
-  if (new_uuid) {
-    if (auto r = fenko::swap::write_uuid(fd->get(), *new_uuid); !r) {
-      fenko::failf_cmd(kCommand, "{}: {}", args.device, r.error().text());
-    }
-  }
+  fenko::or_fail(change_header(fd.get(), args, new_uuid), "{}", args.device);
   return 0;
 }

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
       .flag(args.verbose, {.id = "verbose", .short_name = 'v', .help = "Verbose output"})
       .operands(args.devices, {.id = "devices", .help = "Swap devices/files to disable"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.devices.empty() && !args.all) {
     fenko::fail("please supply a device to disable, or use --all");

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
       .value(args.priority, {.id = "priority", .short_name = 'p', .help = "Set swap priority"})
       .operands(args.devices, {.id = "devices", .help = "Swap devices/files"})
       .parse(argc, argv);
+  // It changes something: a closed standard output must not cut that short.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.devices.empty() && !args.all) {
     show_table();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fenko/bytes.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"
@@ -47,9 +48,14 @@ std::optional<std::uint64_t> parse_size(std::string_view text) {
   }
   auto value = fenko::parse_u64(number);
   if (!value) return std::nullopt;
-  std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(*value, multiplier, &bytes)) return std::nullopt;
-  return bytes;
+  return fenko::checked_mul(*value, multiplier);
+}
+
+// The size option in bytes, or the message that refuses it.
+fenko::Result<std::uint64_t> size_option(const std::string& text) {
+  auto bytes = parse_size(text);
+  if (!bytes) return fenko::plain_error(fmt::format("invalid size: {}", text));
+  return *bytes;
 }
 
 std::string attribute_path(std::string_view name, std::string_view attribute) {
@@ -132,6 +138,40 @@ std::optional<std::string> find_free_device() {
   }
   return std::nullopt;
 }
+
+// -f: the first free device, given its disk size when -s is there, shown.
+fenko::Result<void> find_device(const Args& args) {
+  auto device = find_free_device();
+  if (!device) return fenko::plain_error("no free zram device found");
+  if (args.size) {
+    const std::uint64_t bytes = FENKO_TRY(size_option(*args.size));
+    fenko::or_fail(set_disksize(*device, bytes), "{}", *device);
+  }
+  fenko::out("{}\n", *device);
+  return {};
+}
+
+fenko::Result<void> reset_device(const std::string& device) {
+  return fenko::write_attribute(attribute_path(name_or_empty(device), "reset"), "1");
+}
+
+// The size is checked before anything is written. The kernel takes a new
+// algorithm only while the device has no disk size, so the algorithm goes
+// first, then the disk size, then the stream count.
+fenko::Result<void> set_up_device(const Args& args, const std::string& device) {
+  const std::string name = name_or_empty(device);
+  std::optional<std::uint64_t> bytes;
+  if (args.size) bytes = FENKO_TRY(size_option(*args.size));
+  if (args.algorithm)
+    fenko::or_fail(fenko::write_attribute(attribute_path(name, "comp_algorithm"), *args.algorithm),
+                   "{}: algorithm", device);
+  if (bytes) fenko::or_fail(set_disksize(device, *bytes), "{}", device);
+  if (args.streams)
+    fenko::or_fail(
+        fenko::write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams)),
+        "{}: streams", device);
+  return {};
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,54 +187,18 @@ int main(int argc, char** argv) {
       .operand(args.device, {.id = "device", .help = "zram device"})
       .parse(argc, argv);
 
+  // Setting up or resetting a device must not be cut short by a closed
+  // standard output; the listing only shows.
+  if (args.find || args.device) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+
   if (args.find) {
-    auto device = find_free_device();
-    if (!device) fenko::fail_cmd(kCommand, "no free zram device found");
-    if (args.size) {
-      auto bytes = parse_size(*args.size);
-      if (!bytes) fenko::failf_cmd(kCommand, "invalid size: {}", *args.size);
-      if (auto done = set_disksize(*device, *bytes); !done)
-        fenko::failf_cmd(kCommand, "{}: {}", *device, done.error().text());
-    }
-    fenko::out("{}\n", *device);
-    return 0;
+    if (auto found = find_device(args); !found) fenko::fail("{}", found.error());
+  } else if (args.device && args.reset) {
+    fenko::or_fail(reset_device(*args.device), "{}: reset", *args.device);
+  } else if (args.device) {
+    if (auto set = set_up_device(args, *args.device); !set) fenko::fail("{}", set.error());
+  } else {
+    print_listing();
   }
-
-  if (args.device && args.reset) {
-    const std::string name = name_or_empty(*args.device);
-    if (auto done = fenko::write_attribute(attribute_path(name, "reset"), "1"); !done)
-      fenko::failf_cmd(kCommand, "{}: reset: {}", *args.device, done.error().text());
-    return 0;
-  }
-
-  if (args.device) {
-    const std::string& device = *args.device;
-    const std::string name = name_or_empty(device);
-    // The size is checked before anything is written. The kernel takes a new
-    // algorithm only while the device has no disk size, so the algorithm goes
-    // first, then the disk size, then the stream count.
-    std::optional<std::uint64_t> bytes;
-    if (args.size) {
-      bytes = parse_size(*args.size);
-      if (!bytes) fenko::failf_cmd(kCommand, "invalid size: {}", *args.size);
-    }
-    if (args.algorithm) {
-      if (auto done = fenko::write_attribute(attribute_path(name, "comp_algorithm"), *args.algorithm); !done)
-        fenko::failf_cmd(kCommand, "{}: algorithm: {}", device, done.error().text());
-    }
-    if (bytes) {
-      if (auto done = set_disksize(device, *bytes); !done)
-        fenko::failf_cmd(kCommand, "{}: {}", device, done.error().text());
-    }
-    if (args.streams) {
-      if (auto done =
-              fenko::write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams));
-          !done)
-        fenko::failf_cmd(kCommand, "{}: streams: {}", device, done.error().text());
-    }
-    return 0;
-  }
-
-  print_listing();
   return 0;
 }

@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
       .flag(args.quiet, {.id = "quiet", .short_name = 'q', .help = "Quiet mode"})
       .operands(args.devices, {.id = "devices", .help = "Device(s)", .required = true})
       .parse(argc, argv);
+  // Erasing must not be cut short by a closed standard output.
+  if (args.all && !args.no_act) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   for (const std::string& device : args.devices) {
     auto head = read_head(device);

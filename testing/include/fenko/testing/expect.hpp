@@ -1,6 +1,8 @@
 // The shared expectations about a program's run.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,10 @@
 #include "fenko/testing/run.hpp"
 
 namespace fenko::testing {
+
+// Exactly this standard output, standard error and status, from a run that
+// ended by itself (not killed at the time limit).
+void expect_result(const RunResult& result, std::string_view out, std::string_view err, int status);
 
 // One run of a program: its arguments, and exactly what it writes and ends with.
 struct Case {
@@ -18,11 +24,47 @@ struct Case {
   int status;
 };
 // Runs every case with `options` (their args replaced by the case's) and
-// compares standard output, standard error and status exactly.
+// checks each result with expect_result.
 void expect_cases(std::string_view program, const std::vector<Case>& cases, const RunOptions& options = {});
 
 // A command line refused by the option handling, as the user sees it: nothing
 // on standard output, "error: " and the usage line on standard error, status 2.
 void expect_usage_error(const RunResult& result);
+// Each argument list, run with `options`, is such a refusal.
+void expect_usage_errors(std::string_view program,
+                         const std::vector<std::vector<std::string>>& argument_lists,
+                         const RunOptions& options = {});
+
+// "--help" prints exactly this text on standard output, nothing on standard
+// error, and ends with status 0.
+void expect_help(std::string_view program, std::string_view text);
+
+// "@" in a text stands for a path the test made (a temporary directory, a
+// device): every "@" replaced by the path; the text as it is when the path is
+// empty. Lists and cases are replaced element by element, a case in its
+// arguments and both expected texts.
+std::string with_path(std::string text, const std::string& path);
+Case with_path(Case c, const std::string& path);
+template <typename T>
+std::vector<T> with_path(const std::vector<T>& items, const std::string& path) {
+  std::vector<T> replaced;
+  replaced.reserve(items.size());
+  for (const T& item : items) replaced.push_back(with_path(item, path));
+  return replaced;
+}
 
 }  // namespace fenko::testing
+
+// Ends the test as skipped unless it runs as root with mount namespaces (see
+// have_root); a macro, because GTEST_SKIP leaves only the function it is
+// written in.
+#define skip_unless_root()                                                                 \
+  do {                                                                                     \
+    if (!::fenko::testing::have_root()) GTEST_SKIP() << "needs root and mount namespaces"; \
+  } while (false)
+
+// The same for tests that attach loop devices (see have_loop_devices).
+#define skip_unless_loop_devices()                                                             \
+  do {                                                                                         \
+    if (!::fenko::testing::have_loop_devices()) GTEST_SKIP() << "needs root and loop devices"; \
+  } while (false)
