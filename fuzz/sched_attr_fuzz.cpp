@@ -1,11 +1,12 @@
 // The clamp request applied to any record the kernel could give: only the
 // clamp values and the two clamp flags may change.
+// fuzz-libraries: fenko_schedutils_lib
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "check.hpp"
 #include "schedutils/sched_attr.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,27 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const sched_attr out = schedutils::apply_clamps(in, request);
 
-  constexpr std::uint64_t kClampBits = schedutils::kUtilClampMin | schedutils::kUtilClampMax;
-  if (out.size != 56 || out.sched_policy != in.sched_policy || out.sched_nice != in.sched_nice ||
-      out.sched_priority != in.sched_priority || out.sched_runtime != in.sched_runtime ||
-      out.sched_deadline != in.sched_deadline || out.sched_period != in.sched_period ||
-      (out.sched_flags & ~kClampBits) != (in.sched_flags & ~kClampBits))
-    std::abort();
+  constexpr std::uint64_t kMin = schedutils::kUtilClampMin, kMax = schedutils::kUtilClampMax;
+  FUZZ_CHECK(out.size == 56);
+  FUZZ_CHECK(out.sched_policy == in.sched_policy && out.sched_nice == in.sched_nice &&
+             out.sched_priority == in.sched_priority && out.sched_runtime == in.sched_runtime &&
+             out.sched_deadline == in.sched_deadline && out.sched_period == in.sched_period);
+  FUZZ_CHECK((out.sched_flags & ~(kMin | kMax)) == (in.sched_flags & ~(kMin | kMax)));
   if (request.reset) {
-    if (out.sched_util_min != 0 || out.sched_util_max != 1024 || (out.sched_flags & kClampBits) != 0)
-      std::abort();
+    FUZZ_CHECK(out.sched_util_min == 0 && out.sched_util_max == 1024 &&
+               (out.sched_flags & (kMin | kMax)) == 0);
     return 0;
   }
-  const bool min_set = request.min.has_value(), max_set = request.max.has_value();
-  if (out.sched_util_min != (min_set ? min : in.sched_util_min)) std::abort();
-  if (out.sched_util_max != (max_set ? max : in.sched_util_max)) std::abort();
-  if (min_set && !(out.sched_flags & schedutils::kUtilClampMin)) std::abort();
-  if (max_set && !(out.sched_flags & schedutils::kUtilClampMax)) std::abort();
-  if (!min_set &&
-      (out.sched_flags & schedutils::kUtilClampMin) != (in.sched_flags & schedutils::kUtilClampMin))
-    std::abort();
-  if (!max_set &&
-      (out.sched_flags & schedutils::kUtilClampMax) != (in.sched_flags & schedutils::kUtilClampMax))
-    std::abort();
+  FUZZ_CHECK(out.sched_util_min == (request.min ? min : in.sched_util_min));
+  FUZZ_CHECK(out.sched_util_max == (request.max ? max : in.sched_util_max));
+  FUZZ_CHECK((out.sched_flags & kMin) == (request.min ? kMin : in.sched_flags & kMin));
+  FUZZ_CHECK((out.sched_flags & kMax) == (request.max ? kMax : in.sched_flags & kMax));
   return 0;
 }
