@@ -13,14 +13,16 @@ FORMAT_FILES = git ls-files -z -- '*.cpp' '*.hpp' ':(exclude)platform/src/unicod
 all: build
 
 # $(call install_missing,PACKAGES): as root, installs those of the Debian
-# packages that are missing; otherwise lists them and fails.
+# packages that are missing; otherwise (or without apt-get) lists them and fails.
 define install_missing
 @missing=""; \
 for p in $(1); do \
   dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 done; \
 if [ -n "$$missing" ]; then \
-  if [ "$$(id -u)" = 0 ]; then \
+  if ! command -v apt-get >/dev/null 2>&1; then \
+    echo "missing build dependencies:$$missing (no apt-get here: install them with the system's package manager)"; exit 1; \
+  elif [ "$$(id -u)" = 0 ]; then \
     echo "installing:$$missing"; \
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
   else \

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   }
   ::unlink(image.c_str());
   const double mm = median(mkfs_times), md = median(dd_times);
-  fenko::out("mkfs.bfs 512 MiB: median {:.3f} s, dd bs=64K: median {:.3f} s, ratio {:.2f} (goal: at most 1.10)\n",
-             mm, md, mm / md);
+  fenko::out(
+      "mkfs.bfs 512 MiB: median {:.3f} s, dd bs=64K: median {:.3f} s, ratio {:.2f} (goal: at most 1.10)\n",
+      mm, md, mm / md);
 }

@@ -67,6 +67,9 @@ TEST(Swaplabel, ShowsLabelAndUuid) {
        "a\xef\xbf\xbd"
        "b\xef\xbf\xbd"},
       {"multi-byte label", "\xc3\xa9t\xc3\xa9" + zeros(11), "\xc3\xa9t\xc3\xa9"},
+      // Control characters from the medium never reach the terminal.
+      {"escape sequence", "\x1b[2J\x1b]0;t\x07x" + zeros(5), "?[2J?]0;t?x"},
+      {"tab, DEL and C1 controls", "a\tb\x7f\xc2\x9b\xc2\x85" + zeros(8), "a?b???"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

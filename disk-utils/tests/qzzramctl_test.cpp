@@ -46,9 +46,10 @@ std::string line(const std::string& name, const std::string& size, const std::st
 }
 
 RunResult zramctl(std::vector<std::string> args, const Tree& sys_block, const Tree& class_block,
-                  bool drop_privileges = false) {
+                  bool drop_privileges = false, bool stdout_reader_gone = false) {
   RunOptions options;
   options.args = std::move(args);
+  options.stdout_reader_gone = stdout_reader_gone;
   options.trees["/sys/block"] = sys_block;
   options.trees["/sys/class/block"] = class_block;
   options.drop_privileges = drop_privileges;
@@ -325,6 +326,17 @@ TEST(Zramctl, FindSetsOnlyTheSize) {
     EXPECT_EQ(attrs.content("zram0", a), kUntouched);
     EXPECT_EQ(attrs.content("zram2", a), kUntouched);
   }
+}
+
+// Standard output without a reader does not stop the set-up.
+TEST(Zramctl, FindSetsUpTheDeviceWhenStandardOutputIsGone) {
+  Attributes attrs;
+  Tree sys_block = {{"zram0/disksize", "4096\n"}};
+  attrs.add(sys_block, "zram1", "disksize", "0");
+  RunResult res = zramctl({"-f", "-s", "1M"}, sys_block, {}, false, true);
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(attrs.content("zram1", "disksize"), "1048576");
 }
 
 TEST(Zramctl, FindReportsAFailedSizeWrite) {

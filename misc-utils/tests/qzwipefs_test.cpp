@@ -334,6 +334,23 @@ TEST(Wipefs, EraseZeroesOnlyTheMagicBytes) {
   }
 }
 
+// Every signature is erased even when standard output has no reader.
+TEST(Wipefs, EraseGoesOnWhenStandardOutputIsGone) {
+  TempDir dir;
+  const std::string image = dir.file("e.img");
+  fenko::testing::make_sparse(image, 1024);
+  fenko::testing::write_bytes(image, 54, "FAT");
+  fenko::testing::write_bytes(image, 82, "FAT");
+  fenko::testing::write_bytes(image, 512, "EFI PART");
+  fenko::testing::RunOptions o;
+  o.args = {"-a", image};
+  o.stdout_reader_gone = true;
+  auto r = fenko::testing::run("qzwipefs", o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(fenko::testing::read_bytes(image), std::string(1024, '\0'));
+}
+
 TEST(Wipefs, EraseFailureIsReportedPerSignatureAndTheRunGoesOn) {
   skip_unless_root();
   TempDir dir;

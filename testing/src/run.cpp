@@ -22,6 +22,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -122,6 +125,37 @@ std::vector<std::string> default_env() {
     }
   }
   return env;
+}
+
+// A run with dropped privileges execs a copy of the program placed in a
+// directory every user can traverse (mode 0755 under /tmp, made once per test
+// process and removed at its end), so the checkout may lie below a directory
+// the unprivileged user cannot enter, such as a home of mode 0700. The
+// programs need only the C library, so a copy runs as the original does.
+const std::string& reachable_copy(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> copies;
+  static const std::string dir = [] {
+    std::string tmpl = "/tmp/fenko-programs-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) harness_errno("mkdtemp");
+    if (::chmod(tmpl.c_str(), 0755) != 0) harness_errno("chmod " + tmpl);
+    static std::string to_remove = tmpl;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(to_remove, ec);
+    });
+    return tmpl;
+  }();
+  std::lock_guard guard(mutex);
+  auto found = copies.find(path);
+  if (found != copies.end()) return found->second;
+  std::string copy =
+      dir + "/" + std::to_string(copies.size()) + "-" + std::filesystem::path(path).filename().string();
+  std::error_code ec;
+  if (!std::filesystem::copy_file(path, copy, ec))
+    harness_error("cannot copy " + path + " to " + copy + ": " + ec.message());
+  if (::chmod(copy.c_str(), 0755) != 0) harness_errno("chmod " + copy);
+  return copies.emplace(path, std::move(copy)).first->second;
 }
 
 // Reads what is there; false at the end of input.
@@ -282,7 +316,8 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   RunResult result;
 
   detail::ChildPlan plan;
-  plan.path = path;
+  // Argument 0 stays what the test gives, whichever file is executed.
+  plan.path = o.drop_privileges ? reachable_copy(path) : path;
   plan.argv_storage.push_back(o.argv0 ? *o.argv0 : path);
   for (const auto& a : o.args) plan.argv_storage.push_back(a);
   plan.env_storage = o.env ? *o.env : default_env();
@@ -337,6 +372,8 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
       plan.stdin_r = in_r.get();
     }
     std::tie(out_r, out_w) = make_pipe();
+    // No reader from the start: the program's first write gets EPIPE.
+    if (o.stdout_reader_gone) out_r = {};
     std::tie(err_r, err_w) = make_pipe();
     plan.stdout_w = out_w.get();
     plan.stderr_w = err_w.get();
@@ -371,7 +408,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
     parent.watch(Watch::kStream, std::move(master), &result.out, o.stdin_data);
     parent.hold_until_report(std::move(slave_hold));
   } else {
-    parent.watch(Watch::kStream, std::move(out_r), &result.out);
+    if (out_r) parent.watch(Watch::kStream, std::move(out_r), &result.out);
     parent.watch(Watch::kStream, std::move(in_w), nullptr, o.stdin_data);
   }
   parent.watch(Watch::kStream, std::move(err_r), &result.err);

@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -248,6 +250,22 @@ TEST_F(Namespaces, DropPrivileges) {
   auto r = probe(o);
   EXPECT_EQ(r.out, "EACCES\n");
   EXPECT_EQ(r.status, 1);
+}
+
+// A checkout below a directory the unprivileged user cannot enter (a home
+// of mode 0700): the run still reaches the program, and argument 0 is the
+// path the test gave.
+TEST_F(Namespaces, DropPrivilegesFromAClosedDirectory) {
+  ft::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+  const std::string closed = dir.file("fenko_probe");
+  std::filesystem::copy_file(FENKO_PROBE, closed);
+  ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+  ft::RunOptions o = with_args({"ids"});
+  o.drop_privileges = true;
+  ft::expect_result(ft::run_path(closed, o), "uid=65534 gid=65534 groups=0\n", "", 0);
+  o.args = {"args"};
+  ft::expect_result(ft::run_path(closed, o), "[" + closed + "]\n[args]\n", "", 0);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct RunOptions {
   std::string stdin_data;                    // fed through a pipe, closed after the last byte
   bool stdin_closed = false;                 // run with descriptor 0 closed
   bool stdout_closed = false;                // run with descriptor 1 closed
+  bool stdout_reader_gone = false;           // descriptor 1 a pipe whose reader is already closed
   std::optional<std::string> stdin_file;     // stdin opened from this path instead
   std::optional<std::string> cwd;            // set after the namespace fixtures are in place
   std::chrono::milliseconds timeout{20000};  // then the process group is killed
@@ -107,9 +108,11 @@ struct RunOptions {
   std::map<std::string, std::map<std::string, std::string>> trees;
 
   std::vector<FenceRule> fence;  // installed right before exec
-  // setgroups({}), gid and uid 65534 right before exec; the program and the
-  // fixtures it must reach have to be accessible to that user (TempDir is
-  // mode 0755, its files 0644 unless written with another mode).
+  // setgroups({}), gid and uid 65534 right before exec. The program runs
+  // from a copy in a directory that user can traverse (argument 0 stays the
+  // same), so the checkout may lie anywhere; the fixtures it must reach have
+  // to be accessible to that user (TempDir is mode 0755, its files 0644
+  // unless written with another mode).
   bool drop_privileges = false;
 };
 
