@@ -28,6 +28,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "guard.hpp"
+
 namespace fenko::testing::detail {
 namespace {
 
@@ -173,6 +175,12 @@ void child_send_fd(const ChildPlan& plan, int fd) {
         child_fail(plan, "bind a fixture over", plan.binds[i].target.c_str(), errno);
       ::close(plan.bind_fds[i]);
     }
+  }
+
+  if (plan.hardware_guard) {
+    int error = 0;
+    if (const char* dir = unguarded_directory(error))
+      child_fail(plan, "refused to run without a tmpfs over", dir, error != 0 ? error : EPERM);
   }
 
   if (plan.cwd != nullptr && ::chdir(plan.cwd->c_str()) != 0)

@@ -54,6 +54,7 @@ struct ChildPlan {
   bool stdin_closed = false;
   bool stdout_closed = false;
   bool drop_privileges = false;
+  bool hardware_guard = false;  // see guard.hpp
 
   std::vector<sock_filter> filter;
   int fence_sock = -1;

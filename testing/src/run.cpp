@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -37,6 +38,7 @@
 #include "fence.hpp"
 #include "fenko/files.hpp"
 #include "fenko/testing/fixtures.hpp"
+#include "guard.hpp"
 
 namespace fenko::testing {
 namespace {
@@ -208,6 +210,7 @@ class Parent {
   void loop();
   // The child's status; a child still running at the end is killed.
   int finish();
+  long peak_rss_kib() const { return usage_.ru_maxrss; }
   bool fence_confirmed() const { return fence_confirmed_; }
 
  private:
@@ -226,6 +229,7 @@ class Parent {
   bool fence_confirmed_ = false;
   bool reaped_ = false;
   int wstatus_ = 0;
+  struct rusage usage_{};
 };
 
 void Parent::handle(Watch& w, short revents, std::vector<Watch>& added) {
@@ -259,7 +263,7 @@ void Parent::handle(Watch& w, short revents, std::vector<Watch>& added) {
         w.fd = {};
       break;
     case Watch::kChild:
-      if (::waitpid(pid_, &wstatus_, 0) == pid_) reaped_ = true;
+      if (::wait4(pid_, &wstatus_, 0, &usage_) == pid_) reaped_ = true;
       w.fd = {};
       break;
   }
@@ -300,7 +304,7 @@ void Parent::loop() {
 int Parent::finish() {
   if (!reaped_) {
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &wstatus_, 0);
+    ::wait4(pid_, &wstatus_, 0, &usage_);
   }
   // A last look at the socket: the child may have sent the listener and
   // exited between two polls.
@@ -343,6 +347,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   plan.stdin_closed = o.stdin_closed;
   plan.stdout_closed = o.stdout_closed;
   plan.drop_privileges = o.drop_privileges;
+  plan.hardware_guard = detail::needs_hardware_guard(path);
 
   // Descriptors: the report pipe carries a set-up failure (and closes at the
   // exec); the others are the child's standard descriptors.
@@ -418,6 +423,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   parent.watch(Watch::kChild, std::move(pidfd));
   parent.loop();
   int wstatus = parent.finish();
+  result.peak_rss_kib = parent.peak_rss_kib();
 
   if (WIFEXITED(wstatus)) {
     result.status = WEXITSTATUS(wstatus);

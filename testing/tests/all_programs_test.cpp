@@ -12,8 +12,10 @@ namespace ft = fenko::testing;
 
 namespace {
 
-// The programs that read their arguments themselves.
+// The programs that read their arguments themselves are left out, and so,
+// without root, are the programs that run only inside tmpfs trees.
 bool uses_option_handling(std::string_view binary) {
+  if (!ft::have_root() && ft::needs_hardware_trees(std::string(binary))) return false;
   return binary != "qzgetopt" && binary != "qznologin";
 }
 
@@ -54,6 +56,7 @@ std::string without_escapes(std::string_view text) {
 ft::RunOptions options(std::vector<std::string> args) {
   ft::RunOptions o;
   o.args = std::move(args);
+  if (ft::have_root()) ft::with_hardware_trees(o);
   return o;
 }
 

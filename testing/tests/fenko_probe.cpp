@@ -6,6 +6,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
   } else if (cmd == "signal" && argc == 3) {
     ::signal(std::atoi(argv[2]), SIG_DFL);
     ::raise(std::atoi(argv[2]));
+  } else if (cmd == "touch" && argc == 3) {  // holds this many MiB, each page written
+    std::size_t len = std::strtoul(argv[2], nullptr, 10) << 20;
+    auto* p = static_cast<volatile char*>(
+        ::mmap(nullptr, len + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    for (std::size_t i = 0; i < len; i += 4096) p[i] = 1;
   } else if (cmd == "hang") {
     for (;;) ::pause();
   } else if (cmd == "flood" && argc == 3) {  // many bytes to both outputs, then stdin's length

@@ -269,3 +269,19 @@ TEST_F(Namespaces, DropPrivilegesFromAClosedDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Run, PeakResidentSize) {
+  const auto small = probe(with_args({"touch", "0"}));
+  const auto large = probe(with_args({"touch", "64"}));
+  ASSERT_EQ(small.status, 0);
+  ASSERT_EQ(large.status, 0);
+  EXPECT_GT(small.peak_rss_kib, 0);
+  EXPECT_GE(large.peak_rss_kib - small.peak_rss_kib, 60 * 1024)
+      << small.peak_rss_kib << " " << large.peak_rss_kib;
+  EXPECT_LT(large.peak_rss_kib - small.peak_rss_kib, 68 * 1024)
+      << small.peak_rss_kib << " " << large.peak_rss_kib;
+}
+
+}  // namespace

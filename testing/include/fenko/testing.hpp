@@ -5,5 +5,6 @@
 #include "fenko/testing/devices.hpp"
 #include "fenko/testing/expect.hpp"
 #include "fenko/testing/fixtures.hpp"
+#include "fenko/testing/hardware.hpp"
 #include "fenko/testing/process.hpp"
 #include "fenko/testing/run.hpp"

@@ -123,12 +123,20 @@ struct RunResult {
   int signal = 0;
   bool timed_out = false;
   std::vector<FencedCall> fenced;  // calls stopped by the fence, in order
+  // The child's peak resident size in KiB (ru_maxrss from wait4): the most it
+  // held at any time, the moments between the fork and the exec included.
+  long peak_rss_kib = 0;
 };
 
 // Runs a built program (bin_path(program)). A failure of the harness itself
 // (set-up in the child, the program missing, the fence not confirmed) is
 // reported as a test failure (ADD_FAILURE, status 125 and the message
 // "fenko-testing: setup failed: ..." at the end of err); wrong options throw.
+//
+// chcpu and rtcwake (qzchcpu, qzrtcwake, or a link to either) never start
+// unless /sys/devices/system/cpu, /sys/class and /sys/power are each on a
+// tmpfs in the child once the fixtures are up (`trees`, see hardware.hpp);
+// otherwise the run is such a harness failure, whatever the test asked for.
 RunResult run(std::string_view program, const RunOptions& options = {});
 RunResult run(std::string_view program, std::vector<std::string> args);
 // Runs a path that is not one of the built programs (a fixture script).
