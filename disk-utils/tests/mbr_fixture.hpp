@@ -20,10 +20,6 @@ struct RawEntry {
   std::uint32_t size;
 };
 
-inline void put_le32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
-
 // A 512-byte sector with the given entries (and the boot signature).
 inline std::string sector(const std::vector<RawEntry>& entries, bool signature = true) {
   std::string s(512, '\0');
@@ -31,8 +27,8 @@ inline std::string sector(const std::vector<RawEntry>& entries, bool signature =
     std::size_t at = 446 + 16 * static_cast<std::size_t>(e.slot - 1);
     s[at] = static_cast<char>(e.boot);
     s[at + 4] = static_cast<char>(e.type);
-    put_le32(s, at + 8, e.start);
-    put_le32(s, at + 12, e.size);
+    fenko::testing::put_le32(s, at + 8, e.start);
+    fenko::testing::put_le32(s, at + 12, e.size);
   }
   if (signature) {
     s[510] = '\x55';

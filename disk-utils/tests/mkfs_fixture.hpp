@@ -31,19 +31,6 @@ inline std::string zeros(std::size_t n) {
   return std::string(n, '\0');
 }
 
-inline std::string le16(std::uint32_t v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-inline std::string le32(std::uint32_t v) {
-  return le16(v & 0xFFFF) + le16(v >> 16);
-}
-
-inline std::uint32_t read_le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
-  return v;
-}
-
 inline std::uint32_t now() {
   return static_cast<std::uint32_t>(std::time(nullptr));
 }

@@ -16,14 +16,14 @@
 
 namespace {
 
+using fenko::testing::le32;
 using fenko::testing::read_bytes;
+using fenko::testing::read_le32;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
 using mkfs_fixture::hex;
-using mkfs_fixture::le32;
 using mkfs_fixture::now;
-using mkfs_fixture::read_le32;
 using mkfs_fixture::zeros;
 
 // The first 1056 bytes of an image: superblock, root inode, two entries.

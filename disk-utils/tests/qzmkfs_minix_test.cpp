@@ -12,14 +12,14 @@
 
 namespace {
 
+using fenko::testing::le16;
+using fenko::testing::le32;
 using fenko::testing::read_bytes;
+using fenko::testing::read_le32;
 using fenko::testing::run;
 using fenko::testing::TempDir;
 using mkfs_fixture::hex;
-using mkfs_fixture::le16;
-using mkfs_fixture::le32;
 using mkfs_fixture::now;
-using mkfs_fixture::read_le32;
 
 std::string place(std::string image, std::uint64_t at, const std::string& bytes) {
   image.replace(at, bytes.size(), bytes);

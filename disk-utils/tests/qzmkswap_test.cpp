@@ -17,6 +17,7 @@
 
 namespace {
 
+using fenko::testing::le32;
 using fenko::testing::LoopDevice;
 using fenko::testing::make_patterned;
 using fenko::testing::pattern_bytes;
@@ -26,12 +27,6 @@ using fenko::testing::TempDir;
 
 constexpr std::string_view kProgram = "qzmkswap";
 constexpr std::uint32_t kSeed = 11;
-
-std::string le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
-  return s;
-}
 
 std::string uuid_bytes(std::string_view text) {
   auto u = fenko::parse_uuid(text);

@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "disk-utils/fs_image.hpp"
+#include "fenko/bytes.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
@@ -48,32 +50,33 @@ std::uint64_t block_count(const Args& args) {
 // The first 1056 bytes of the image; everything after them is zero.
 std::array<std::uint8_t, kHeadSize> build_head(std::uint64_t blocks, std::string_view volume,
                                                std::uint32_t time) {
-  using fenko::fs_image::put16;
-  using fenko::fs_image::put32;
+  using fenko::store_le16;
+  using fenko::store_le32;
   std::array<std::uint8_t, kHeadSize> head{};
+  const std::span<std::uint8_t> bytes(head);
 
-  put32(head, 0, kMagic);
-  put32(head, 4, kRootBlock * kBlockSize);  // the data area starts with the root directory
-  put32(head, 8, static_cast<std::uint32_t>(blocks * kBlockSize - 1));
+  store_le32(bytes.subspan(0), kMagic);
+  store_le32(bytes.subspan(4), kRootBlock * kBlockSize);  // the data area starts with the root directory
+  store_le32(bytes.subspan(8), static_cast<std::uint32_t>(blocks * kBlockSize - 1));
   std::copy_n("bfs", 3, head.begin() + 28);
   std::copy_n(volume.begin(), std::min<std::size_t>(volume.size(), 6), head.begin() + 34);
 
   const std::size_t inode = 512;
-  put16(head, inode + 0, kRootInode);
-  put32(head, inode + 4, kRootBlock);
-  put32(head, inode + 8, kRootBlock);
-  put32(head, inode + 12, kHeadSize - 1);  // last byte of the directory's two entries
-  put32(head, inode + 16, 2);              // directory
-  put32(head, inode + 20, 0x41ED);         // directory, 0755
-  put32(head, inode + 32, 2);              // links
-  put32(head, inode + 36, time);
-  put32(head, inode + 40, time);
-  put32(head, inode + 44, time);
+  store_le16(bytes.subspan(inode + 0), kRootInode);
+  store_le32(bytes.subspan(inode + 4), kRootBlock);
+  store_le32(bytes.subspan(inode + 8), kRootBlock);
+  store_le32(bytes.subspan(inode + 12), kHeadSize - 1);  // last byte of the directory's two entries
+  store_le32(bytes.subspan(inode + 16), 2);              // directory
+  store_le32(bytes.subspan(inode + 20), 0x41ED);         // directory, 0755
+  store_le32(bytes.subspan(inode + 32), 2);              // links
+  store_le32(bytes.subspan(inode + 36), time);
+  store_le32(bytes.subspan(inode + 40), time);
+  store_le32(bytes.subspan(inode + 44), time);
 
   const std::size_t dir = kRootBlock * kBlockSize;
-  put16(head, dir, kRootInode);
+  store_le16(bytes.subspan(dir), kRootInode);
   head[dir + 2] = '.';
-  put16(head, dir + 16, kRootInode);
+  store_le16(bytes.subspan(dir + 16), kRootInode);
   head[dir + 18] = '.';
   head[dir + 19] = '.';
   return head;

@@ -8,10 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "disk-utils/fs_image.hpp"
+#include "fenko/bytes.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
@@ -42,15 +44,16 @@ std::uint64_t count_entries(const std::string& directory) {
 }
 
 Superblock build_superblock(std::string_view name) {
-  using fenko::fs_image::put16;
-  using fenko::fs_image::put32;
+  using fenko::store_le16;
+  using fenko::store_le32;
   Superblock sb{};
-  put32(sb, 0, kMagic);
-  put32(sb, 4, kSuperblockSize);  // the image is the superblock alone
+  const std::span<std::uint8_t> bytes(sb);
+  store_le32(bytes.subspan(0), kMagic);
+  store_le32(bytes.subspan(4), kSuperblockSize);  // the image is the superblock alone
   std::copy(kSignature.begin(), kSignature.end(), sb.begin() + 16);
-  put32(sb, 44, 1);  // file count: the root directory
+  store_le32(bytes.subspan(44), 1);  // file count: the root directory
   std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 16), sb.begin() + 48);
-  put16(sb, 64, kRootMode);
+  store_le16(bytes.subspan(64), kRootMode);
   return sb;
 }
 

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "disk-utils/fs_image.hpp"
+#include "fenko/bytes.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
@@ -75,20 +77,21 @@ std::uint16_t minix_magic(int version, bool long_names) {
 }
 
 std::vector<std::uint8_t> build_image(const Layout& l, std::uint32_t time) {
-  using fenko::fs_image::put16;
-  using fenko::fs_image::put32;
+  using fenko::store_le16;
+  using fenko::store_le32;
   std::vector<std::uint8_t> image(l.blocks * kBlockSize, 0);
+  const std::span<std::uint8_t> bytes(image);
 
   const std::uint64_t super = kBlockSize;
-  put16(image, super + 0, l.inodes);
-  put16(image, super + 2, static_cast<std::uint32_t>(l.blocks));
-  put16(image, super + 4, l.imap_blocks);
-  put16(image, super + 6, l.zmap_blocks);
-  put16(image, super + 8, static_cast<std::uint32_t>(l.first_zone));
-  put16(image, super + 10, 0);  // one block per zone
-  put32(image, super + 12, 0x7FFFFFFF);
-  put16(image, super + 16, l.magic);
-  put16(image, super + 18, 0);
+  store_le16(bytes.subspan(super + 0), l.inodes);
+  store_le16(bytes.subspan(super + 2), static_cast<std::uint16_t>(l.blocks));
+  store_le16(bytes.subspan(super + 4), l.imap_blocks);
+  store_le16(bytes.subspan(super + 6), l.zmap_blocks);
+  store_le16(bytes.subspan(super + 8), static_cast<std::uint16_t>(l.first_zone));
+  store_le16(bytes.subspan(super + 10), 0);  // one block per zone
+  store_le32(bytes.subspan(super + 12), 0x7FFFFFFF);
+  store_le16(bytes.subspan(super + 16), l.magic);
+  store_le16(bytes.subspan(super + 18), 0);
 
   // Bit 0 of each bitmap is reserved; bit 1 is the root inode, and the first
   // data zone.
@@ -99,18 +102,18 @@ std::vector<std::uint8_t> build_image(const Layout& l, std::uint32_t time) {
 
   const std::uint32_t entry_size = l.long_names ? 32 : 16;
   const std::uint64_t inode = (2 + std::uint64_t{l.imap_blocks} + l.zmap_blocks) * kBlockSize;
-  put16(image, inode + 0, 0x41ED);  // directory, 0755
-  put16(image, inode + 2, 0);
-  put32(image, inode + 4, 2 * entry_size);
-  put32(image, inode + 8, time);
+  store_le16(bytes.subspan(inode + 0), 0x41ED);  // directory, 0755
+  store_le16(bytes.subspan(inode + 2), 0);
+  store_le32(bytes.subspan(inode + 4), 2 * entry_size);
+  store_le32(bytes.subspan(inode + 8), time);
   image[inode + 12] = 0;  // group
   image[inode + 13] = 2;  // links
-  put16(image, inode + 14, static_cast<std::uint32_t>(l.first_zone));
+  store_le16(bytes.subspan(inode + 14), static_cast<std::uint16_t>(l.first_zone));
 
   const std::uint64_t dir = l.first_zone * kBlockSize;
-  put16(image, dir, 1);
+  store_le16(bytes.subspan(dir), 1);
   image[dir + 2] = '.';
-  put16(image, dir + entry_size, 1);
+  store_le16(bytes.subspan(dir + entry_size), 1);
   image[dir + entry_size + 2] = '.';
   image[dir + entry_size + 3] = '.';
   return image;

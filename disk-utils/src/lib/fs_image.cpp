@@ -6,16 +6,6 @@
 
 namespace fenko::fs_image {
 
-void put16(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
-  put16(bytes, at, value & 0xFFFF);
-  put16(bytes, at + 2, value >> 16);
-}
-
 std::uint64_t size_in_blocks(const std::string& path, std::uint64_t block_size, std::uint64_t fallback) {
   auto st = fenko::file_status(path);
   if (!st || st->st_size <= 0) return fallback;

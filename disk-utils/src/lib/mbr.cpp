@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
+#include "fenko/bytes.hpp"
 #include "fenko/files.hpp"
 
 namespace fenko::mbr {
@@ -15,15 +17,6 @@ constexpr std::size_t kTableOffset = 446;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::size_t kGptSignatureOffset = 512;
 constexpr std::string_view kGptSignature = "EFI PART";
-
-std::uint32_t load_le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void store_le32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -71,8 +64,10 @@ LabelType label_type(const DeviceHead& head) {
 }
 
 Entry entry(const Sector& sector, int slot) {
-  const std::uint8_t* p = sector.data() + kTableOffset + kEntrySize * static_cast<std::size_t>(slot - 1);
-  return Entry{.boot_flag = p[0], .type = p[4], .start = load_le32(p + 8), .size = load_le32(p + 12)};
+  const auto p =
+      std::span(sector).subspan(kTableOffset + kEntrySize * static_cast<std::size_t>(slot - 1), kEntrySize);
+  return Entry{
+      .boot_flag = p[0], .type = p[4], .start = load_le32(p.subspan(8)), .size = load_le32(p.subspan(12))};
 }
 
 std::vector<PartInfo> read_mbr_partitions(std::string_view device, const Sector& sector) {
@@ -96,11 +91,11 @@ std::expected<Sector, int> build_mbr_sector(std::span<const ScriptEntry> entries
   for (std::size_t k = 0; k < stored; ++k) {
     const ScriptEntry& e = entries[k];
     if (e.start > kMax32 || e.size > kMax32) return std::unexpected(static_cast<int>(k + 1));
-    std::uint8_t* p = sector.data() + kTableOffset + kEntrySize * k;
+    const auto p = std::span(sector).subspan(kTableOffset + kEntrySize * k, kEntrySize);
     p[0] = e.bootable ? 0x80 : 0x00;
     p[4] = e.type;
-    store_le32(p + 8, static_cast<std::uint32_t>(e.start));
-    store_le32(p + 12, static_cast<std::uint32_t>(e.size));
+    store_le32(p.subspan(8), static_cast<std::uint32_t>(e.start));
+    store_le32(p.subspan(12), static_cast<std::uint32_t>(e.size));
   }
   sector[510] = 0x55;
   sector[511] = 0xAA;

@@ -6,21 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <span>
 
+#include "fenko/bytes.hpp"
 #include "fenko/files.hpp"
 
 namespace fenko::swap {
-
-namespace {
-
-void put_u32(std::uint8_t* at, std::uint32_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-  at[2] = static_cast<std::uint8_t>(v >> 16);
-  at[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-}  // namespace
 
 LabelField label_field(std::string_view label) {
   LabelField field{};
@@ -39,9 +30,10 @@ Result<void> write_header(int fd, std::uint64_t page_size, const NewHeader& head
   if (auto r = pwrite_all(fd, kSignature.data(), kSignature.size(), page_size - kSignature.size()); !r)
     return r;
   std::array<std::uint8_t, 12> numbers{};
-  put_u32(numbers.data(), kVersion);
-  put_u32(numbers.data() + 4, header.last_page);
-  put_u32(numbers.data() + 8, 0);
+  const std::span<std::uint8_t> fields(numbers);
+  store_le32(fields, kVersion);
+  store_le32(fields.subspan(4), header.last_page);
+  store_le32(fields.subspan(8), 0);
   if (auto r = pwrite_all(fd, numbers.data(), numbers.size(), kVersionOffset); !r) return r;
   if (auto r = write_uuid(fd, header.uuid); !r) return r;
   return write_label(fd, header.label);
