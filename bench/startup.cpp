@@ -66,7 +66,7 @@ double time_run(const std::string& path, const std::vector<std::string_view>& ar
   pid_t pid;
   int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) fenko::failf_cmd("bench", "{}: cannot start: {}", path, fenko::os_error_text(rc));
+  if (rc != 0) fenko::fail("{}: cannot start: {}", path, fenko::Error::os(rc));
   int status;
   while (::waitpid(pid, &status, 0) < 0) {
   }
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg == "-n" && i + 1 < argc) {
       auto n = fenko::parse_u32(argv[++i]);
-      if (!n || *n == 0) fenko::fail_cmd("bench", "-n needs a positive number");
+      if (!n || *n == 0) fenko::fail("-n needs a positive number");
       runs = *n;
     } else {
       only.push_back(arg);

@@ -153,11 +153,6 @@ void exit(int status) {
   std::exit(status);
 }
 
-void fail_cmd(std::string_view command, std::string_view message, int status) {
-  err_str(fmt::format("{}: {}\n", command, message));
-  exit(status);
-}
-
 void warn_str(std::string_view message) {
   err_str(fmt::format("{}: {}\n", command_name(), message));
 }

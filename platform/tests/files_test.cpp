@@ -320,3 +320,53 @@ TEST(Files, DirectoryListingAndStatus) {
 }
 
 }  // namespace
+
+TEST(Files, PathsWithAZeroByteAreRefused) {
+  fenko::testing::TempDir dir;
+  const std::string file = dir.write("f", "content");
+  EXPECT_TRUE(fenko::check_path(file));
+  EXPECT_TRUE(fenko::check_path(""));
+
+  // The part before the zero byte names a file that exists: it is not used.
+  const std::string cut = file + "\0x"s;
+  const std::string kText = "path contains a zero byte";
+  auto check = fenko::check_path(cut);
+  ASSERT_FALSE(check);
+  EXPECT_FALSE(check.error().is_os());
+  EXPECT_EQ(check.error().text(), kText);
+  EXPECT_EQ(fenko::check_path("\0"s).error().text(), kText);
+
+  EXPECT_EQ(fenko::open_file(cut, O_RDONLY).error().text(), kText);
+  EXPECT_EQ(fenko::read_file(cut).error().text(), kText);
+  EXPECT_EQ(fenko::file_status(cut).error().text(), kText);
+  EXPECT_EQ(fenko::link_status(cut).error().text(), kText);
+  EXPECT_EQ(fenko::list_directory(dir.path() + "\0"s).error().text(), kText);
+  EXPECT_EQ(fenko::write_attribute(cut, "x").error().text(), kText);
+  EXPECT_EQ(fenko::read_attribute(cut), std::nullopt);
+  // Nothing was created or changed.
+  EXPECT_EQ(fenko::open_file(dir.file("new") + "\0"s, O_WRONLY | O_CREAT).error().text(), kText);
+  EXPECT_FALSE(fenko::file_status(dir.file("new")));
+  EXPECT_EQ(fenko::testing::read_bytes(file), "content");
+}
+
+TEST(Files, AttributeWrite) {
+  fenko::testing::TempDir dir;
+  // The existing file takes the value at its start, in place: never truncated.
+  const std::string attribute = dir.write("disksize", "0000000\n");
+  ASSERT_TRUE(fenko::write_attribute(attribute, "42"));
+  EXPECT_EQ(fenko::testing::read_bytes(attribute), "4200000\n");
+
+  // A missing file is an error and is not created.
+  auto missing = fenko::write_attribute(dir.file("reset"), "1");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ENOENT);
+  EXPECT_FALSE(fenko::file_status(dir.file("reset")));
+
+  // A directory, and a file that cannot be written.
+  EXPECT_EQ(fenko::write_attribute(dir.path(), "1").error().code, EISDIR);
+  const std::string read_only = dir.write("ro", "7", 0444);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(fenko::write_attribute(read_only, "1").error().code, EACCES);
+    EXPECT_EQ(fenko::testing::read_bytes(read_only), "7");
+  }
+}

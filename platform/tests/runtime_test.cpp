@@ -1,7 +1,5 @@
 #include "fenko/runtime.hpp"
 
-#include "fenko/process.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "fenko/process.hpp"
 
 namespace {
 
@@ -93,19 +93,67 @@ TEST(Runtime, OutputErrorsAndExit) {
          fenko::exit(3);
        },
        {"kept", "", 3}},
-      {"fail writes one line after the output",
+      {"fail writes one line with the command name after the output",
        Stdout::pipe,
        [] {
          fenko::startup();
          fenko::out_str("before\n");
-         fenko::fail_cmd("addpart", "length must be greater than zero");
+         fenko::fail("length must be greater than zero");
        },
-       {"before\n", "addpart: length must be greater than zero\n", 1}},
-      {"failf formats the message",
+       {"before\n", "tester: length must be greater than zero\n", 1}},
+      {"fail formats the message",
        Stdout::pipe,
-       [] { fenko::failf_cmd("delpart", "invalid partition number {}: must be 1-128", 129u); },
-       {"", "delpart: invalid partition number 129: must be 1-128\n", 1}},
-      {"fail with its own status", Stdout::pipe, [] { fenko::fail_cmd("x", "y", 4); }, {"", "x: y\n", 4}},
+       [] { fenko::fail("invalid partition number {}: must be 1-128", 129u); },
+       {"", "tester: invalid partition number 129: must be 1-128\n", 1}},
+      {"fail flushes a partial line first",
+       Stdout::pipe,
+       [] {
+         fenko::startup();
+         fenko::out_str("partial");
+         fenko::fail("{}: {}", "/dev/x", fenko::Error::os(ENOENT));
+       },
+       {"partial", "tester: /dev/x: No such file or directory (os error 2)\n", 1}},
+      {"fail_status with its own status",
+       Stdout::pipe,
+       [] { fenko::fail_status(4, "{}", "y"); },
+       {"", "tester: y\n", 4}},
+      {"a message holding braces is not a format",
+       Stdout::pipe,
+       [] { fenko::fail("{}", "{} {:x}"); },
+       {"", "tester: {} {:x}\n", 1}},
+      {"warn goes on",
+       Stdout::pipe,
+       [] {
+         fenko::startup();
+         fenko::warn("{}: already active", "/swapfile");
+         fenko::out_str("after\n");
+         fenko::warn("no entries");
+       },
+       {"after\n", "tester: /swapfile: already active\ntester: no entries\n", 0}},
+      {"or_fail gives the value",
+       Stdout::pipe,
+       [] {
+         const int v = fenko::or_fail(fenko::Result<int>(7), "never shown");
+         fenko::or_fail(fenko::Result<void>(), "never shown either");
+         fenko::out("{}\n", v);
+       },
+       {"7\n", "", 0}},
+      {"or_fail ends with the context and the error",
+       Stdout::pipe,
+       [] {
+         fenko::out_str("before\n");
+         (void)fenko::or_fail(fenko::Result<int>(fenko::os_error(EACCES)), "cannot open {} for writing",
+                              "/img");
+         fenko::out_str("not reached\n");
+       },
+       {"before\n", "tester: cannot open /img for writing: Permission denied (os error 13)\n", 1}},
+      {"or_fail on a plain error without a value",
+       Stdout::pipe,
+       [] {
+         fenko::or_fail(fenko::Result<void>(fenko::plain_error("bad device name")), "{}: reset",
+                        "/dev/zram0");
+       },
+       {"", "tester: /dev/zram0: reset: bad device name\n", 1}},
       {"err is unbuffered",
        Stdout::pipe,
        [] {

@@ -271,3 +271,39 @@ TEST(Text, PaddedColumnsCountCharacters) {
 }
 
 }  // namespace
+
+TEST(Text, MaskControls) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a plain label", "swap-1", "swap-1"},
+      {"empty", "", ""},
+      {"an escape sequence", "\x1b[2J\x1b]0;title\x07x", "?[2J?]0;title?x"},
+      {"BEL", "a\x07", "a?"},
+      {"NUL", std::string("a\0b", 3), "a?b"},
+      {"DEL", "a\x7f", "a?"},
+      {"a tab and line ends", "a\tb\r\n", "a?b??"},
+      {"U+0085 (next line)", "a\xc2\x85z", "a?z"},
+      {"U+009B (control sequence introducer)",
+       "\xc2\x9b"
+       "31m",
+       "?31m"},
+      {"U+0080, the first C1 control", "\xc2\x80", "?"},
+      {"U+00A0 is not a control", "\xc2\xa0", "\xc2\xa0"},
+      {"a multi-byte label", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xbe",
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xbe"},
+      {"bytes that are not UTF-8 stay",
+       "\xff\xfe"
+       "a\xc2",
+       "\xff\xfe"
+       "a\xc2"},
+      {"a lone lead byte before a control", "\xc2\x1b", "\xc2?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fenko::mask_controls(c.text), c.shown);
+  }
+}

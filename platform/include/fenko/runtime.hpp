@@ -58,13 +58,6 @@ void err(fmt::format_string<T...> format, T&&... args) {
 // Flushes standard output, then ends the process with the status.
 [[noreturn]] void exit(int status);
 
-// Transitional forms that name the command by hand; programs move to fail().
-[[noreturn]] void fail_cmd(std::string_view command, std::string_view message, int status = 1);
-template <typename... T>
-[[noreturn]] void failf_cmd(std::string_view command, fmt::format_string<T...> format, T&&... args) {
-  fail_cmd(command, fmt::format(format, std::forward<T>(args)...));
-}
-
 // "{command}: {message}\n" on standard error, with command_name().
 void warn_str(std::string_view message);
 template <typename... T>
@@ -86,7 +79,8 @@ template <typename... T>
 // The value of a Result, or "{command}: {context}: {error}" and status 1.
 template <typename V, typename... T>
 V or_fail(Result<V> result, fmt::format_string<T...> context, T&&... args) {
-  if (!result) fail_str(fmt::format("{}: {}", fmt::format(context, std::forward<T>(args)...), result.error().text()));
+  if (!result)
+    fail_str(fmt::format("{}: {}", fmt::format(context, std::forward<T>(args)...), result.error().text()));
   if constexpr (!std::is_void_v<V>) return std::move(*result);
 }
 
