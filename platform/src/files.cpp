@@ -1,7 +1,7 @@
 #include "fenko/files.hpp"
 
-#include <errno.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -206,14 +206,14 @@ Result<std::vector<std::string>> list_directory(const std::string& path) {
 
 Result<struct stat> file_status(const std::string& path) {
   FENKO_TRY(check_path(path));
-  struct stat st {};
+  struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return os_error();
   return st;
 }
 
 Result<struct stat> link_status(const std::string& path) {
   FENKO_TRY(check_path(path));
-  struct stat st {};
+  struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) return os_error();
   return st;
 }

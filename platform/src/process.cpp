@@ -26,7 +26,7 @@ std::vector<char*> make_argv(std::span<const std::string> words) {
 }
 
 bool default_sigpipe(struct sigaction* previous = nullptr) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   return ::sigaction(SIGPIPE, &action, previous) == 0;
@@ -85,7 +85,7 @@ Error exec_command(std::span<const std::string> words) {
   std::vector<char*> argv = make_argv(words);
   // A partial line still buffered would be lost with this process image.
   flush_stdout();
-  struct sigaction previous {};
+  struct sigaction previous{};
   if (!default_sigpipe(&previous)) return Error::last_os();
   ::execvp(argv[0], argv.data());
   const Error error = Error::last_os();
@@ -94,10 +94,18 @@ Error exec_command(std::span<const std::string> words) {
   return error;
 }
 
-bool ChildStatus::exited() const { return WIFEXITED(wait_status); }
-int ChildStatus::exit_code() const { return WEXITSTATUS(wait_status); }
-bool ChildStatus::signaled() const { return WIFSIGNALED(wait_status); }
-int ChildStatus::signal() const { return WTERMSIG(wait_status); }
+bool ChildStatus::exited() const {
+  return WIFEXITED(wait_status);
+}
+int ChildStatus::exit_code() const {
+  return WEXITSTATUS(wait_status);
+}
+bool ChildStatus::signaled() const {
+  return WIFSIGNALED(wait_status);
+}
+int ChildStatus::signal() const {
+  return WTERMSIG(wait_status);
+}
 
 Result<ChildStatus> run_and_wait(std::span<const std::string> words) {
   if (words.empty()) return os_error(ENOENT);

@@ -5,13 +5,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <limits>
 
 #include "fenko/bytes.hpp"
+#include "fenko/time.hpp"
 
 namespace fenko::term {
 namespace {

@@ -187,11 +187,13 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     child_fail(plan, "chdir", plan.cwd->c_str(), errno);
 
   if (plan.pty) {
-    int slave = ::open(plan.pty_slave.c_str(), O_RDWR);
+    int slave = ::open(plan.pty_slave.c_str(), O_RDWR | (plan.pty_controlling ? 0 : O_NOCTTY));
     if (slave < 0) child_fail(plan, "open", plan.pty_slave.c_str(), errno);
-    if (::ioctl(slave, TIOCSCTTY, 0) != 0) child_fail(plan, "TIOCSCTTY", plan.pty_slave.c_str(), errno);
+    if (plan.pty_controlling && ::ioctl(slave, TIOCSCTTY, 0) != 0)
+      child_fail(plan, "TIOCSCTTY", plan.pty_slave.c_str(), errno);
     for (int fd = 0; fd <= 2; ++fd)
-      if (::dup2(slave, fd) < 0) child_fail(plan, "dup2", nullptr, errno);
+      if (::dup2(fd == 2 && plan.stderr_w >= 0 ? plan.stderr_w : slave, fd) < 0)
+        child_fail(plan, "dup2", nullptr, errno);
     if (slave > 2) ::close(slave);
   } else {
     if (plan.stdin_r >= 0 && ::dup2(plan.stdin_r, 0) < 0) child_fail(plan, "dup2", nullptr, errno);
@@ -223,6 +225,13 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     ::close(plan.fence_sock);
   }
 
+  if (plan.stdout_reader_gone) {
+    int p[2];
+    if (::pipe(p) != 0) child_fail(plan, "pipe", nullptr, errno);
+    if (::dup2(p[1], 1) < 0) child_fail(plan, "dup2", nullptr, errno);
+    ::close(p[0]);
+    if (p[1] != 1) ::close(p[1]);
+  }
   if (plan.stdin_closed) ::close(0);
   if (plan.stdout_closed) ::close(1);
   ::execve(plan.path.c_str(), plan.argv.data(), plan.envp.data());

@@ -46,6 +46,7 @@ struct ChildPlan {
   const std::string* cwd = nullptr;
   const std::string* stdin_file = nullptr;
   bool pty = false;
+  bool pty_controlling = true;  // the pseudo-terminal becomes the controlling terminal
   std::string pty_slave;
   int stdin_r = -1;
   int stdout_w = -1;
@@ -53,6 +54,7 @@ struct ChildPlan {
   int report_w = -1;
   bool stdin_closed = false;
   bool stdout_closed = false;
+  bool stdout_reader_gone = false;  // made in the child (terminal runs)
   bool drop_privileges = false;
   bool hardware_guard = false;  // see guard.hpp
 

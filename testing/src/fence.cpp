@@ -65,6 +65,19 @@ std::vector<std::uint8_t> read_child_memory(pid_t pid, std::uint64_t addr, std::
   return out;
 }
 
+// Writes the bytes into the caller's memory; false unless all went in.
+bool write_child_memory(pid_t pid, std::uint64_t addr, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    iovec local{const_cast<char*>(bytes.data()) + done, bytes.size() - done};
+    iovec remote{reinterpret_cast<void*>(addr + done), bytes.size() - done};
+    ssize_t n = ::process_vm_writev(pid, &local, 1, &remote, 1, 0);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::string read_child_string(pid_t pid, std::uint64_t addr) {
   constexpr std::size_t kMax = 4096;
   std::string out;
@@ -139,6 +152,13 @@ void serve_notification(int listener, const std::vector<FenceRule>& rules, std::
   resp.id = req.id;
   resp.error = match != nullptr ? -match->error : -ENOSYS;
   resp.val = 0;
+  if (match != nullptr && match->error == 0 && match->reply) {
+    const bool has_buffer = match->buffer_arg >= 0 && match->buffer_arg < 6;
+    if (has_buffer && write_child_memory(pid, req.data.args[match->buffer_arg], *match->reply))
+      resp.val = static_cast<std::int64_t>(match->reply->size());
+    else
+      resp.error = -EFAULT;
+  }
   if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &resp) != 0) return;
   calls.push_back(std::move(call));
 }

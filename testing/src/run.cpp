@@ -39,42 +39,17 @@
 #include "fenko/files.hpp"
 #include "fenko/testing/fixtures.hpp"
 #include "guard.hpp"
+#include "launch.hpp"
 
 namespace fenko::testing {
 namespace {
 
+using detail::drain;
+using detail::harness_errno;
+using detail::make_pipe;
 using detail::receive_listener;
 using detail::serve_notification;
-
-[[noreturn]] void harness_error(const std::string& what) {
-  throw std::runtime_error("fenko-testing: " + what);
-}
-
-[[noreturn]] void harness_errno(const std::string& what) {
-  harness_error(what + ": " + std::strerror(errno));
-}
-
-std::pair<UniqueFd, UniqueFd> make_pipe() {
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) harness_errno("pipe");
-  return {UniqueFd(p[0]), UniqueFd(p[1])};
-}
-
-void set_nonblocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) harness_errno("fcntl");
-}
-
-// The test process itself must have descriptors 0-2 open, or the pipes made
-// for a child could land on them.
-void prepare_test_process() {
-  static const bool done = [] {
-    for (int fd = 0; fd <= 2; ++fd)
-      if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
-    return true;
-  }();
-  (void)done;
-}
+using detail::set_nonblocking;
 
 // A child that stops reading its input must not kill the test with SIGPIPE:
 // the signal is blocked while the runner writes, and one it raised is taken
@@ -105,75 +80,6 @@ class SigpipeBlock {
   sigset_t old_;
   bool was_pending_ = false;
 };
-
-// An empty directory for the default PATH, made once per test process.
-const std::string& empty_dir() {
-  static const std::string path = [] {
-    std::string tmpl = "/tmp/fenko-empty-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) harness_errno("mkdtemp");
-    ::chmod(tmpl.c_str(), 0755);
-    static std::string to_remove = tmpl;
-    std::atexit([] { ::rmdir(to_remove.c_str()); });
-    return tmpl;
-  }();
-  return path;
-}
-
-std::vector<std::string> default_env() {
-  std::vector<std::string> env = {"PATH=" + empty_dir(), "LC_ALL=C", "NO_COLOR=1"};
-  if (sanitized_build()) {
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = ::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-  }
-  return env;
-}
-
-// A run with dropped privileges execs a copy of the program placed in a
-// directory every user can traverse (mode 0755 under /tmp, made once per test
-// process and removed at its end), so the checkout may lie below a directory
-// the unprivileged user cannot enter, such as a home of mode 0700. The
-// programs need only the C library, so a copy runs as the original does.
-const std::string& reachable_copy(const std::string& path) {
-  static std::mutex mutex;
-  static std::map<std::string, std::string> copies;
-  static const std::string dir = [] {
-    std::string tmpl = "/tmp/fenko-programs-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) harness_errno("mkdtemp");
-    if (::chmod(tmpl.c_str(), 0755) != 0) harness_errno("chmod " + tmpl);
-    static std::string to_remove = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(to_remove, ec);
-    });
-    return tmpl;
-  }();
-  std::lock_guard guard(mutex);
-  auto found = copies.find(path);
-  if (found != copies.end()) return found->second;
-  std::string copy =
-      dir + "/" + std::to_string(copies.size()) + "-" + std::filesystem::path(path).filename().string();
-  std::error_code ec;
-  if (!std::filesystem::copy_file(path, copy, ec))
-    harness_error("cannot copy " + path + " to " + copy + ": " + ec.message());
-  if (::chmod(copy.c_str(), 0755) != 0) harness_errno("chmod " + copy);
-  return copies.emplace(path, std::move(copy)).first->second;
-}
-
-// Reads what is there; false at the end of input.
-bool drain(int fd, std::string& into) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      into.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
-    return false;  // end of input, or EIO from a pseudo-terminal whose other side is gone
-  }
-}
 
 // One descriptor the parent watches, and what it is for. A stream is read
 // into `sink` until its end and fed from `source` until that is empty; the
@@ -316,38 +222,12 @@ int Parent::finish() {
 }  // namespace
 
 RunResult run_path(const std::string& path, const RunOptions& o) {
-  prepare_test_process();
+  detail::prepare_test_process();
   RunResult result;
 
   detail::ChildPlan plan;
-  // Argument 0 stays what the test gives, whichever file is executed.
-  plan.path = o.drop_privileges ? reachable_copy(path) : path;
-  plan.argv_storage.push_back(o.argv0 ? *o.argv0 : path);
-  for (const auto& a : o.args) plan.argv_storage.push_back(a);
-  plan.env_storage = o.env ? *o.env : default_env();
-  for (auto& a : plan.argv_storage) plan.argv.push_back(a.data());
-  plan.argv.push_back(nullptr);
-  for (auto& e : plan.env_storage) plan.envp.push_back(e.data());
-  plan.envp.push_back(nullptr);
-
-  // Fixture files are written to a directory of their own first.
   std::optional<TempDir> fixtures;
-  if (!o.files.empty()) fixtures.emplace();
-  int fixture_number = 0;
-  for (const auto& [target, content] : o.files) {
-    detail::check_absolute(target, "a fixture target");
-    std::string source = fixtures->write("fixture-" + std::to_string(fixture_number++), content);
-    plan.binds.push_back({source, target});
-  }
-  plan.bind_fds.assign(plan.binds.size(), -1);
-  for (const auto& [root, entries] : o.trees) plan.trees.push_back(detail::plan_tree(root, entries));
-  plan.new_namespace = !plan.binds.empty() || !plan.trees.empty();
-  plan.cwd = o.cwd ? &*o.cwd : nullptr;
-  plan.stdin_file = o.stdin_file ? &*o.stdin_file : nullptr;
-  plan.stdin_closed = o.stdin_closed;
-  plan.stdout_closed = o.stdout_closed;
-  plan.drop_privileges = o.drop_privileges;
-  plan.hardware_guard = detail::needs_hardware_guard(path);
+  detail::plan_run(path, o, plan, fixtures);
 
   // Descriptors: the report pipe carries a set-up failure (and closes at the
   // exec); the others are the child's standard descriptors.
@@ -356,19 +236,12 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   UniqueFd in_r, in_w, out_r, out_w, err_r, err_w, master, slave_hold;
   bool feed_stdin = !o.stdin_closed && !o.stdin_file;
   if (o.pty) {
-    master = UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!master) harness_errno("posix_openpt");
-    if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) harness_errno("grantpt");
-    char name[128];
-    if (::ptsname_r(master.get(), name, sizeof name) != 0) harness_errno("ptsname");
+    std::string name;
+    master = detail::open_pty(o.rows, o.cols, name);
     plan.pty_slave = name;
-    winsize ws{};
-    ws.ws_row = o.rows;
-    ws.ws_col = o.cols;
-    if (::ioctl(master.get(), TIOCSWINSZ, &ws) != 0) harness_errno("TIOCSWINSZ");
     // Held until the child has its own, so the master does not see a hang-up
     // before the program even started.
-    slave_hold = UniqueFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    slave_hold = UniqueFd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!slave_hold) harness_errno("open pseudo-terminal");
     plan.pty = true;
   } else {
@@ -386,10 +259,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   UniqueFd sock_parent, sock_child;
   if (!o.fence.empty()) {
     plan.filter = detail::build_filter(o.fence);
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sv) != 0) harness_errno("socketpair");
-    sock_parent = UniqueFd(sv[0]);
-    sock_child = UniqueFd(sv[1]);
+    std::tie(sock_parent, sock_child) = detail::make_socket_pair();
     plan.fence_sock = sock_child.get();
   }
 

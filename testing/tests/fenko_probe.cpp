@@ -125,7 +125,24 @@ int main(int argc, char** argv) {
     int fd = ::open(argv[2], O_RDONLY);
     fstrim_range range{4096, 1048576, 512};
     report(::ioctl(fd, FITRIM, &range));
-    report(::ioctl(fd, FIONREAD, &range.len));  // another request on the same descriptor
+    report(::ioctl(fd, FIONREAD, &range.len));     // another request on the same descriptor
+  } else if (cmd == "syslog-read" && argc == 3) {  // the read-all request into a buffer of argv[2] bytes
+    std::string buf(std::strtoul(argv[2], nullptr, 10), '\0');
+    long rc = ::syscall(SYS_syslog, 3, buf.data(), buf.size());
+    report(rc);
+    if (rc > 0) std::fwrite(buf.data(), 1, static_cast<std::size_t>(rc), stdout);
+  } else if (cmd == "winch") {  // the window size after the next SIGWINCH
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    int sig = 0;
+    ::sigwait(&set, &sig);
+    winsize ws{};
+    ::ioctl(0, TIOCGWINSZ, &ws);
+    std::printf("size=%ux%u\n", ws.ws_row, ws.ws_col);
   } else if (cmd == "syslog-size") {
     report(::syscall(SYS_syslog, 10, nullptr, 0));
   } else {

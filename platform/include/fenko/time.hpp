@@ -49,4 +49,8 @@ struct WallClock {
 };
 WallClock wall_clock_now();
 
+// A monotonic clock for measuring intervals, in nanoseconds from an
+// unspecified start.
+std::uint64_t monotonic_nanoseconds();
+
 }  // namespace fenko

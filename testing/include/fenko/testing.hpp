@@ -8,4 +8,5 @@
 #include "fenko/testing/fixtures.hpp"
 #include "fenko/testing/hardware.hpp"
 #include "fenko/testing/process.hpp"
+#include "fenko/testing/pty.hpp"
 #include "fenko/testing/run.hpp"

@@ -44,6 +44,8 @@ const std::vector<ProgramName>& all_programs();
 //   {.syscall = "ioctl", .ioctl_request = BLKDISCARD, .error = 0,
 //    .buffer_arg = 2, .buffer_len = 16}                          range in .buffer
 //   {.syscall = "syslog", .error = 0}                             args[0] = action
+//   {.syscall = "syslog", .error = 0, .buffer_arg = 1, .reply = "<6>x\n"}
+//                                              the call's buffer gets the bytes
 // Still give fenced runs only targets the kernel would refuse anyway.
 struct FenceRule {
   std::string syscall;  // "swapon", "ioctl", "syslog", ...
@@ -53,6 +55,12 @@ struct FenceRule {
   int string_arg = -1;         // index of a C-string argument (a path)
   int buffer_arg = -1;         // index of a pointer argument...
   std::size_t buffer_len = 0;  // ...and how many bytes it points at
+  // A reply (error 0 only): these bytes are written into the caller's memory
+  // at the pointer argument `buffer_arg` while the call waits (after the
+  // record's copy), and the call returns their count. When they cannot be
+  // written there, the call fails with EFAULT. The test makes sure the
+  // caller's buffer holds them.
+  std::optional<std::string> reply;
 };
 
 struct FencedCall {
@@ -106,6 +114,12 @@ struct RunOptions {
   // or /proc/self: only over leaf directories such as /proc/sys/dev,
   // /sys/block, /sys/class/block, /dev or /etc.
   std::map<std::string, std::map<std::string, std::string>> trees;
+  // `binds`: a path the test owns bound over an existing path of the same
+  // kind, target -> source: a regular file (the test may rewrite it in place
+  // while the program runs), a directory or an executable. Binds go up with
+  // the files, after the trees. The source must be reachable by the program's
+  // user (see drop_privileges).
+  std::map<std::string, std::string> binds;  // "/proc/interrupts" -> "/tmp/.../interrupts"
 
   std::vector<FenceRule> fence;  // installed right before exec
   // setgroups({}), gid and uid 65534 right before exec. The program runs

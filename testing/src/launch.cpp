@@ -1,0 +1,173 @@
+#include "launch.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "guard.hpp"
+
+namespace fenko::testing::detail {
+namespace {
+
+// An empty directory for the default PATH, made once per test process.
+const std::string& empty_dir() {
+  static const std::string path = [] {
+    std::string tmpl = "/tmp/fenko-empty-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) harness_errno("mkdtemp");
+    ::chmod(tmpl.c_str(), 0755);
+    static std::string to_remove = tmpl;
+    std::atexit([] { ::rmdir(to_remove.c_str()); });
+    return tmpl;
+  }();
+  return path;
+}
+
+// A run with dropped privileges execs a copy of the program placed in a
+// directory every user can traverse (mode 0755 under /tmp, made once per test
+// process and removed at its end), so the checkout may lie below a directory
+// the unprivileged user cannot enter, such as a home of mode 0700. The
+// programs need only the C library, so a copy runs as the original does.
+const std::string& reachable_copy(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> copies;
+  static const std::string dir = [] {
+    std::string tmpl = "/tmp/fenko-programs-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) harness_errno("mkdtemp");
+    if (::chmod(tmpl.c_str(), 0755) != 0) harness_errno("chmod " + tmpl);
+    static std::string to_remove = tmpl;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(to_remove, ec);
+    });
+    return tmpl;
+  }();
+  std::lock_guard guard(mutex);
+  auto found = copies.find(path);
+  if (found != copies.end()) return found->second;
+  std::string copy =
+      dir + "/" + std::to_string(copies.size()) + "-" + std::filesystem::path(path).filename().string();
+  std::error_code ec;
+  if (!std::filesystem::copy_file(path, copy, ec))
+    throw std::runtime_error("fenko-testing: cannot copy " + path + " to " + copy + ": " + ec.message());
+  if (::chmod(copy.c_str(), 0755) != 0) harness_errno("chmod " + copy);
+  return copies.emplace(path, std::move(copy)).first->second;
+}
+
+}  // namespace
+
+void harness_errno(const std::string& what) {
+  throw std::runtime_error("fenko-testing: " + what + ": " + std::strerror(errno));
+}
+
+void prepare_test_process() {
+  static const bool done = [] {
+    for (int fd = 0; fd <= 2; ++fd)
+      if (::fcntl(fd, F_GETFD) < 0) ::open("/dev/null", O_RDWR);
+    return true;
+  }();
+  (void)done;
+}
+
+std::vector<std::string> default_env() {
+  std::vector<std::string> env = {"PATH=" + empty_dir(), "LC_ALL=C", "NO_COLOR=1"};
+  if (sanitized_build()) {
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = ::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
+  }
+  return env;
+}
+
+std::pair<UniqueFd, UniqueFd> make_pipe() {
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) harness_errno("pipe");
+  return {UniqueFd(p[0]), UniqueFd(p[1])};
+}
+
+std::pair<UniqueFd, UniqueFd> make_socket_pair() {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, sv) != 0) harness_errno("socketpair");
+  return {UniqueFd(sv[0]), UniqueFd(sv[1])};
+}
+
+void set_nonblocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) harness_errno("fcntl");
+}
+
+bool drain(int fd, std::string& into) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    return false;
+  }
+}
+
+void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
+              std::optional<TempDir>& fixtures) {
+  // Argument 0 stays what the test gives, whichever file is executed.
+  plan.path = o.drop_privileges ? reachable_copy(path) : path;
+  plan.argv_storage.push_back(o.argv0 ? *o.argv0 : path);
+  for (const auto& a : o.args) plan.argv_storage.push_back(a);
+  plan.env_storage = o.env ? *o.env : default_env();
+  for (auto& a : plan.argv_storage) plan.argv.push_back(a.data());
+  plan.argv.push_back(nullptr);
+  for (auto& e : plan.env_storage) plan.envp.push_back(e.data());
+  plan.envp.push_back(nullptr);
+
+  // Fixture files are written to a directory of their own first.
+  if (!o.files.empty()) fixtures.emplace();
+  int fixture_number = 0;
+  for (const auto& [target, content] : o.files) {
+    check_absolute(target, "a fixture target");
+    std::string source = fixtures->write("fixture-" + std::to_string(fixture_number++), content);
+    plan.binds.push_back({source, target});
+  }
+  for (const auto& [target, source] : o.binds) {
+    check_absolute(target, "a bind target");
+    check_absolute(source, "a bind source");
+    plan.binds.push_back({source, target});
+  }
+  plan.bind_fds.assign(plan.binds.size(), -1);
+  for (const auto& [root, entries] : o.trees) plan.trees.push_back(plan_tree(root, entries));
+  plan.new_namespace = !plan.binds.empty() || !plan.trees.empty();
+  plan.cwd = o.cwd ? &*o.cwd : nullptr;
+  plan.stdin_file = o.stdin_file ? &*o.stdin_file : nullptr;
+  plan.stdin_closed = o.stdin_closed;
+  plan.stdout_closed = o.stdout_closed;
+  plan.drop_privileges = o.drop_privileges;
+  plan.hardware_guard = needs_hardware_guard(path);
+}
+
+UniqueFd open_pty(unsigned short rows, unsigned short cols, std::string& slave_name) {
+  UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master) harness_errno("posix_openpt");
+  if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) harness_errno("grantpt");
+  char name[128];
+  if (::ptsname_r(master.get(), name, sizeof name) != 0) harness_errno("ptsname");
+  slave_name = name;
+  winsize ws{};
+  ws.ws_row = rows;
+  ws.ws_col = cols;
+  if (::ioctl(master.get(), TIOCSWINSZ, &ws) != 0) harness_errno("TIOCSWINSZ");
+  return master;
+}
+
+}  // namespace fenko::testing::detail

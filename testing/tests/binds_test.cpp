@@ -1,0 +1,71 @@
+// RunOptions::binds: paths of the test bound over paths in the child's own
+// mount namespace: a file, a directory, an executable.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fenko/testing.hpp"
+
+namespace ft = fenko::testing;
+
+namespace {
+
+class Binds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ft::have_root()) GTEST_SKIP() << "needs root and mount namespaces";
+  }
+};
+
+TEST_F(Binds, FileOverAProcFileSeesLaterChanges) {
+  ft::TempDir dir;
+  const std::string table = dir.write("interrupts", "first\n");
+  ft::RunOptions o;
+  o.args = {"read", "/proc/interrupts"};
+  o.binds["/proc/interrupts"] = table;
+  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "first\n");
+  ft::write_bytes(table, 0, "second");
+  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "second");
+}
+
+TEST_F(Binds, DirectoryOverADirectory) {
+  ft::TempDir source, target;
+  source.write("inside", "abc");
+  ft::RunOptions o;
+  o.args = {"tree", target.path()};
+  o.binds[target.path()] = source.path();
+  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "inside (3)\n");
+  // Nothing leaks out of the child's namespace.
+  EXPECT_EQ(ft::run_path(FENKO_PROBE, {.args = {"tree", target.path()}}).out, "");
+}
+
+TEST_F(Binds, ExecutableOverAFileThatIsRun) {
+  ft::TempDir dir;
+  const std::string target = dir.write("program", "not a program", 0755);
+  ft::RunOptions o;
+  o.args = {"args"};
+  o.argv0 = "prog";
+  o.binds[target] = FENKO_PROBE;
+  const ft::RunResult r = ft::run_path(target, o);
+  EXPECT_EQ(r.out, "[prog]\n[args]\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Binds, AlongsideFilesAndTrees) {
+  ft::TempDir dir;
+  ft::RunOptions o;
+  o.args = {"tree", "/etc"};
+  o.trees["/etc"] = {{"fstab", "tree"}};
+  o.binds["/etc/fstab"] = dir.write("fstab", "bound");
+  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "fstab (5)\n");
+}
+
+TEST(BindsOptions, PathsMustBeAbsolute) {
+  ft::RunOptions o;
+  o.binds["relative"] = "/tmp";
+  EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
+  o.binds = {{"/tmp", "relative"}};
+  EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
+}
+
+}  // namespace
