@@ -270,18 +270,4 @@ TEST(Cfdisk, ADirectoryCannotBeOpened) {
                 "cfdisk: cannot open " + dir.file("sub") + ": Invalid argument (os error 22)\n", 1);
 }
 
-TEST(CfdiskLoopDevice, SummaryOfABlockDevice) {
-  skip_unless_loop_devices();
-  TempDir dir;
-  const std::string img = dir.file("disk.img");
-  mbr_fixture::make_image(img, 4 * 1048576, mbr_fixture::sector({{2, 0, 0x8e, 2048, 4096}}));
-  fenko::testing::LoopDevice loop(img);
-  RunOptions o;
-  o.args = {loop.path()};
-  const std::string row = "    " + loop.path() + "2" + sp(4) + sp(10) + "2048" + sp(10) + "6143" + sp(8) +
-                          "4096" + sp(2) + "2.0 M Linux LVM\n";
-  expect_result(fenko::testing::run("qzcfdisk", o), top(loop.path(), "4.0 M", 4 * 1048576, "dos") + row, "",
-                0);
-}
-
 }  // namespace

@@ -1,5 +1,4 @@
-// isosize end to end on image files holding a primary volume descriptor, and
-// on a block device (LoopDevice) over such an image.
+// isosize end to end on image files holding a primary volume descriptor.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "iso_fixture.hpp"
 
 namespace {
 
@@ -15,33 +15,8 @@ using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using fenko::testing::TempDir;
 
-// An image of `size` bytes with a descriptor at 32768: type, identifier, the
-// volume space size and logical block size in both byte orders.
-struct Descriptor {
-  std::uint8_t type = 1;
-  std::string id = "CD001";
-  std::uint32_t count = 1000;
-  std::uint16_t block = 2048;
-  std::uint32_t count_be = 1000;
-  std::uint16_t block_be = 2048;
-};
-
-void make_iso(const std::string& path, const Descriptor& d, std::uint64_t size = 34816) {
-  std::string pvd(2048, '\0');
-  pvd[0] = static_cast<char>(d.type);
-  pvd.replace(1, 5, d.id);
-  pvd[6] = 1;
-  for (int i = 0; i < 4; ++i) {
-    pvd[80 + i] = static_cast<char>(d.count >> (8 * i));
-    pvd[87 - i] = static_cast<char>(d.count_be >> (8 * i));
-  }
-  pvd[128] = static_cast<char>(d.block & 0xff);
-  pvd[129] = static_cast<char>(d.block >> 8);
-  pvd[130] = static_cast<char>(d.block_be >> 8);
-  pvd[131] = static_cast<char>(d.block_be & 0xff);
-  fenko::testing::make_sparse(path, size);
-  fenko::testing::write_bytes(path, 32768, pvd.substr(0, size > 32768 ? size - 32768 : 0));
-}
+using iso_fixture::Descriptor;
+using iso_fixture::make_iso;
 
 using fenko::testing::Case;
 
@@ -157,19 +132,6 @@ TEST(Isosize, Failures) {
     RunResult r = fenko::testing::run("qzisosize", o);
     fenko::testing::expect_usage_error(r);
   }
-}
-
-TEST(IsosizeLoopDevice, ReadsABlockDevice) {
-  skip_unless_loop_devices();
-  TempDir dir;
-  make_iso(dir.file("disk.iso"), {.count = 512, .count_be = 512}, 1048576);
-  fenko::testing::LoopDevice loop(dir.file("disk.iso"), false, true);
-  RunOptions o;
-  o.args = {"-x", loop.path()};
-  RunResult r = fenko::testing::run("qzisosize", o);
-  EXPECT_EQ(r.out, "sector count: 512, sector size: 2048, total: 1048576 bytes\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

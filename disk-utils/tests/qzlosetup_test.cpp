@@ -252,28 +252,6 @@ TEST(Losetup, UsageErrors) {
   }
 }
 
-// The real /sys/class/block, only read: the device attached here shows its
-// image as backing file.
-TEST(Losetup, RealLoopDevice) {
-  skip_unless_loop_devices();
-  fenko::testing::TempDir dir;
-  const std::string image = dir.file("backing.img");
-  fenko::testing::make_sparse(image, 1 << 20);
-  LoopDevice loop(image);
-
-  RunResult res = fenko::testing::run("qzlosetup", {loop.path()});
-  EXPECT_EQ(res.out, loop.path() + ": []: (0) " + image + "\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
-
-  res = fenko::testing::run("qzlosetup", {"-l"});
-  EXPECT_EQ(res.status, 0);
-  std::string name = loop.path();
-  name.resize(std::max<std::size_t>(name.size(), 12), ' ');
-  EXPECT_NE(res.out.find("\n" + name + " 0        0        " + image + "\n"), std::string::npos) << res.out;
-  EXPECT_TRUE(res.out.starts_with(kHeader)) << res.out;
-}
-
 TEST(Losetup, Help) {
   RunResult res = fenko::testing::run("qzlosetup", {"--help"});
   EXPECT_EQ(res.out,

@@ -149,27 +149,4 @@ TEST(Partx, VerboseKindOfPath) {
       dir.path());
 }
 
-TEST(PartxLoopDevice, VerboseSeesABlockDevice) {
-  skip_unless_loop_devices();
-  TempDir dir;
-  fenko::testing::make_sparse(dir.file("disk.img"), 1048576);
-  fenko::testing::LoopDevice loop(dir.file("disk.img"));
-  ASSERT_EQ(::symlink(loop.path().c_str(), dir.file("link").c_str()), 0);
-  const std::string dev = loop.path();
-  check(
-      {
-          {"block device",
-           {"-v", dev},
-           "partx: " + dev + " reading partition table (range: all)\npartx: " + dev + " is a block device\n",
-           "",
-           0},
-          {"link to a block device",
-           {"-d", "-n", "1", "-v", "link"},
-           "partx: link deleting partition 1\npartx: link is a block device\n",
-           "",
-           0},
-      },
-      dir.path());
-}
-
 }  // namespace

@@ -1,9 +1,11 @@
-// Real kernel block devices for tests, and the lock that keeps test processes
+// Real kernel block devices for tests (loop and zram devices), and the lock that keeps test processes
 // from using them at the same time.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace fenko::testing {
 
@@ -42,6 +44,34 @@ class LoopDevice {
   BlockDeviceLock lock_;  // taken first, released last
   int fd_ = -1;
   std::string path_;
+};
+
+// A zram device added for the test through zram-control and removed again
+// when it goes (retried while a device probe still holds it). Only a device
+// that did not exist before the add is ever used or removed, so no other zram
+// device is ever written to. Holds the suite's block-device lock for its
+// whole life. A failed add leaves it without a device (ok() false): the test
+// skips then.
+class ZramDevice {
+ public:
+  // Whether a device can be both added and removed again here. The kernel
+  // refuses to open an attribute against its mode bits, even for root.
+  static bool control_usable();
+
+  ZramDevice();
+  ~ZramDevice();
+  ZramDevice(const ZramDevice&) = delete;
+  ZramDevice& operator=(const ZramDevice&) = delete;
+
+  bool ok() const { return index_.has_value(); }
+  std::string name() const;  // "zramN"
+  std::string path() const;  // "/dev/zramN"
+  // /sys/block/zramN/{attr} trimmed, or "?" when it cannot be read.
+  std::string attribute(std::string_view attr) const;
+
+ private:
+  BlockDeviceLock lock_;  // taken first, released last
+  std::optional<std::uint32_t> index_;
 };
 
 // True when the test runs as root with loop devices available.
