@@ -1,6 +1,9 @@
 // findmnt end to end over a fixture mount table put over /proc/self/mounts in
 // the child's private mount namespace.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +93,28 @@ TEST(Findmnt, EmptyTableStillHasItsHeader) {
   fenko::testing::expect_cases("qzfindmnt",
                                {{"header alone", {}, kHeader, "", 0}, {"nothing with -J", {"-J"}, "", "", 0}},
                                with_table(""));
+}
+
+// A table that cannot be opened: a socket node bound over /proc/self/mounts.
+TEST(Findmnt, UnopenableTable) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  fenko::testing::TempDir dir;
+  const std::string socket_path = dir.file("mounts.sock");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof(addr.sun_path));
+  socket_path.copy(addr.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  RunOptions o;
+  o.binds["/proc/self/mounts"] = socket_path;
+  fenko::testing::expect_cases(
+      "qzfindmnt",
+      {{"socket", {}, "", "findmnt: No such device or address (os error 6)\n", 1},
+       {"socket with -J", {"-J", "/"}, "", "findmnt: No such device or address (os error 6)\n", 1}},
+      o);
+  ::close(fd);
 }
 
 TEST(Findmnt, Help) {
