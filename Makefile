@@ -53,7 +53,7 @@ sanitize-check: sanitize
 
 # Each target runs on a fresh copy of its seeds in build-fuzz/corpus; a finding
 # stops here, its reproducer left as build-fuzz/artifacts/NAME-*.
-fuzz: fuzz-deps
+fuzz: deps fuzz-deps
 	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz
 	cmake --build --preset fuzz
 	@mkdir -p build-fuzz/artifacts build-fuzz/logs; \
