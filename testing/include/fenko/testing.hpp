@@ -2,6 +2,7 @@
 // namespaces, the syscall fence, loop devices and the shared expectations.
 #pragma once
 
+#include "fenko/testing/accounts.hpp"
 #include "fenko/testing/bytes.hpp"
 #include "fenko/testing/devices.hpp"
 #include "fenko/testing/expect.hpp"
