@@ -8,5 +8,6 @@
 #include "fenko/testing/expect.hpp"
 #include "fenko/testing/fixtures.hpp"
 #include "fenko/testing/hardware.hpp"
+#include "fenko/testing/process.hpp"
 #include "fenko/testing/pty.hpp"
 #include "fenko/testing/run.hpp"
