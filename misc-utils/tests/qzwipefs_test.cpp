@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "signature_fixture.hpp"
 
 namespace {
 
 using fenko::testing::LoopDevice;
 using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
+using fenko::testing::same_bytes;
 using fenko::testing::TempDir;
+using signature_fixture::expected_after_erase;
+using signature_fixture::Magic;
+using signature_fixture::make_image;
 
 constexpr std::string_view kHeader = "DEVICE               OFFSET     TYPE                 UUID\n";
 
@@ -28,36 +33,6 @@ std::string pad(std::string text, std::size_t width) {
 // One listing line: device and type in 20 columns, the offset in ten.
 std::string row(const std::string& device, const std::string& offset, const std::string& type) {
   return pad(device, 20) + " " + offset + " " + pad(type, 20) + " -\n";
-}
-
-// Compares two images and names the first byte that differs (instead of
-// printing megabytes).
-::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
-  std::size_t i = 0;
-  while (actual[i] == expected[i]) ++i;
-  return ::testing::AssertionFailure()
-         << "first difference at byte " << i << ": " << int(static_cast<unsigned char>(actual[i]))
-         << ", expected " << int(static_cast<unsigned char>(expected[i]));
-}
-
-struct Magic {
-  std::uint64_t offset;
-  std::string bytes;
-};
-
-// A file of `size` zero bytes (or patterned bytes) with the magics written in.
-std::string make_image(const TempDir& dir, const std::string& name, std::uint64_t size,
-                       const std::vector<Magic>& magics, bool patterned = false) {
-  const std::string path = dir.file(name);
-  if (patterned)
-    fenko::testing::make_patterned(path, size);
-  else
-    dir.write(name, std::string(size, '\0'));
-  for (const Magic& m : magics) fenko::testing::write_bytes(path, m.offset, m.bytes);
-  return path;
 }
 
 RunResult wipefs(const TempDir& dir, std::vector<std::string> args, bool drop_privileges = false) {
@@ -270,12 +245,6 @@ TEST(Wipefs, OptionsThatChangeNothingAndDryRuns) {
   }
 }
 
-// The image with the magics zeroed, and nothing else changed.
-std::string expected_after_erase(std::string bytes, const std::vector<Magic>& magics) {
-  for (const Magic& m : magics) bytes.replace(m.offset, m.bytes.size(), std::string(m.bytes.size(), '\0'));
-  return bytes;
-}
-
 TEST(Wipefs, EraseZeroesOnlyTheMagicBytes) {
   TempDir dir;
   struct Case {
@@ -381,42 +350,6 @@ TEST(Wipefs, UsageErrors) {
     RunResult res = wipefs(dir, args);
     fenko::testing::expect_usage_error(res);
   }
-}
-
-TEST(Wipefs, BlockDeviceOnALoopDevice) {
-  skip_unless_loop_devices();
-  TempDir dir;
-  const std::vector<Magic> magics = {{1080, "\x53\xEF"}, {512, "EFI PART"}};
-  const std::string image = make_image(dir, "disk.img", 1 << 20, magics, true);
-  const std::string before = fenko::testing::read_bytes(image);
-  {
-    LoopDevice loop(image);
-    const std::string dev = loop.path();
-
-    RunResult res = wipefs(dir, {dev});
-    EXPECT_EQ(res.out, std::string(kHeader) + row(dev, "0x00000438", "ext2/ext3/ext4") +
-                           row(dev, "0x00000200", "gpt"));
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
-
-    res = wipefs(dir, {"-a", dev});
-    EXPECT_EQ(res.out, dev + ": ext2/ext3/ext4 signature erased at offset 0x438\n" + dev +
-                           ": gpt signature erased at offset 0x200\n");
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
-
-    res = wipefs(dir, {dev});
-    EXPECT_EQ(res.out, dev + ": no signature found\n");
-    EXPECT_TRUE(
-        same_bytes(fenko::testing::read_bytes(dev, 0, 1 << 20), expected_after_erase(before, magics)));
-
-    // Push the device's cached writes through to the image before it goes.
-    const int fd = ::open(dev.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::fsync(fd), 0);
-    ::close(fd);
-  }
-  EXPECT_TRUE(same_bytes(fenko::testing::read_bytes(image), expected_after_erase(before, magics)));
 }
 
 TEST(Wipefs, Help) {

@@ -46,6 +46,17 @@ void expect_help(std::string_view program, std::string_view text) {
   expect_result(run(program, {"--help"}), text, "", 0);
 }
 
+::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
+  std::size_t i = 0;
+  while (actual[i] == expected[i]) ++i;
+  return ::testing::AssertionFailure()
+         << "first difference at byte " << i << ": " << int(static_cast<unsigned char>(actual[i]))
+         << ", expected " << int(static_cast<unsigned char>(expected[i]));
+}
+
 std::string with_path(std::string text, const std::string& path) {
   if (path.empty()) return text;
   for (auto pos = text.find('@'); pos != std::string::npos; pos = text.find('@', pos + path.size()))

@@ -39,6 +39,10 @@ void expect_usage_errors(std::string_view program,
 // error, and ends with status 0.
 void expect_help(std::string_view program, std::string_view text);
 
+// Two images (or any long byte strings) compared, naming the size or the first
+// byte that differs instead of printing megabytes: EXPECT_TRUE(same_bytes(a, b)).
+::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected);
+
 // "@" in a text stands for a path the test made (a temporary directory, a
 // device): every "@" replaced by the path; the text as it is when the path is
 // empty. Lists and cases are replaced element by element, a case in its
