@@ -1,5 +1,4 @@
-// End-to-end tests of mkswap on image files, loop devices (LoopDevice) and a
-// partition of a loop device, and with fake /sys size files.
+// End-to-end tests of mkswap on image files and with fake /sys size files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +13,13 @@
 
 #include "fenko/testing.hpp"
 #include "fenko/uuid.hpp"
+#include "swap_fixture.hpp"
 
 namespace {
 
+using namespace swap_fixture;
+
 using fenko::testing::le32;
-using fenko::testing::LoopDevice;
 using fenko::testing::make_patterned;
 using fenko::testing::pattern_bytes;
 using fenko::testing::read_bytes;
@@ -28,37 +29,10 @@ using fenko::testing::TempDir;
 constexpr std::string_view kProgram = "qzmkswap";
 constexpr std::uint32_t kSeed = 11;
 
-std::string uuid_bytes(std::string_view text) {
-  auto u = fenko::parse_uuid(text);
-  EXPECT_TRUE(u.has_value()) << text;
-  if (!u) return std::string(16, '\0');
-  return {reinterpret_cast<const char*>(u->bytes.data()), u->bytes.size()};
-}
-
-std::string label_field(std::string label) {
-  label.resize(16, '\0');
-  return label;
-}
-
-// `before` with the header written over it (4096-byte pages): the fields at
-// 1024..1067 and the signature at 4086, the file grown to 4096 when shorter.
-std::string with_header(std::string before, std::uint32_t last_page, const std::string& uuid16,
-                        const std::string& label16) {
-  if (before.size() < 4096) before.resize(4096, '\0');
-  before.replace(1024, 44, le32(1) + le32(last_page) + le32(0) + uuid16 + label16);
-  before.replace(4086, 10, "SWAPSPACE2");
-  return before;
-}
-
 std::vector<std::string> substitute(std::vector<std::string> args, const std::string& path) {
   for (auto& a : args)
     if (auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, path);
   return args;
-}
-
-std::string setting_up(std::string_view text, std::uint64_t bytes) {
-  return "Setting up swapspace version 1, size = " + std::string(text) + " (" + std::to_string(bytes) +
-         " bytes)\n";
 }
 
 constexpr std::string_view kUuid = "0123456789abcdef0123456789abcdef";
@@ -479,41 +453,6 @@ TEST(Mkswap, DeviceSizeFromSysfs) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, 1);
   }
-}
-
-TEST(Mkswap, LoopDeviceSizeFromSysBlock) {
-  skip_unless_loop_devices();
-  TempDir dir;
-  const std::string image = dir.file("disk.img");
-  make_patterned(image, 1 << 20, kSeed);
-  LoopDevice loop(image);
-  auto r = fenko::testing::run(kProgram, {"-L", "loop", "-U", std::string(kUuid), loop.path()});
-  EXPECT_EQ(r.out, setting_up("1M", 1048576) + "LABEL=loop, UUID=0123456789abcdef0123456789abcdef\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_bytes(loop.path()),
-            with_header(pattern_bytes(0, 1 << 20, kSeed), 255, uuid_bytes(kUuid), label_field("loop")));
-}
-
-TEST(Mkswap, PartitionSizeFromSysClassBlock) {
-  skip_unless_loop_devices();
-  TempDir dir;
-  const std::string image = dir.file("disk.img");
-  constexpr std::uint64_t kStart = 2048, kSectors = 4096;
-  make_patterned(image, 4 << 20, kSeed);
-  LoopDevice loop(image, /*partscan=*/true);
-  const std::string part = loop.add_partition(1, kStart, kSectors);
-  const std::string part_sys = "/sys/class/block/" + loop.name() + "p1";
-  // The partition has no directory of its own under /sys/block.
-  ASSERT_NE(::access(("/sys/block/" + loop.name() + "p1").c_str(), F_OK), 0);
-  ASSERT_EQ(::access((part_sys + "/size").c_str(), F_OK), 0);
-
-  auto r = fenko::testing::run(kProgram, {"-L", "part", "-U", std::string(kUuid), part});
-  EXPECT_EQ(r.out, setting_up("2M", 2097152) + "LABEL=part, UUID=0123456789abcdef0123456789abcdef\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_bytes(part), with_header(pattern_bytes(kStart * 512, kSectors * 512, kSeed), 511,
-                                          uuid_bytes(kUuid), label_field("part")));
 }
 
 }  // namespace
