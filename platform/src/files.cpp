@@ -218,25 +218,28 @@ Result<struct stat> link_status(const std::string& path) {
   return st;
 }
 
-Result<std::vector<MountEntry>> read_mount_table(const std::string& path) {
-  auto fd = open_file(path, O_RDONLY);
-  if (!fd) return std::unexpected(fd.error());
-  std::vector<MountEntry> entries;
-  LineReader reader(fd->get());
+void read_mount_entries(int fd, const std::function<void(const MountEntry&)>& each) {
+  LineReader reader(fd);
   for (;;) {
     auto line = reader.next();
     if (!line) {
       // A line that is not UTF-8 is left out; any other read error ends
       // the table as if the file ended there.
       if (!line.error().is_os()) continue;
-      break;
+      return;
     }
-    if (!*line) break;
+    if (!*line) return;
     auto fields = split_white(**line);
     if (fields.size() < 4) continue;
-    entries.push_back(MountEntry{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
-                                 std::string(fields[3])});
+    each(MountEntry{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
+                    std::string(fields[3])});
   }
+}
+
+Result<std::vector<MountEntry>> read_mount_table(const std::string& path) {
+  auto fd = FENKO_TRY(open_file(path, O_RDONLY));
+  std::vector<MountEntry> entries;
+  read_mount_entries(fd.get(), [&entries](const MountEntry& e) { entries.push_back(e); });
   return entries;
 }
 

@@ -287,6 +287,39 @@ TEST(Files, MountTable) {
   EXPECT_EQ(missing.error().code, ENOENT);
 }
 
+// Each entry is handed on before the next line is read: the second line is
+// written into the pipe only by the callback for the first, and a reader that
+// read ahead would find the non-blocking pipe empty (EAGAIN ends the table).
+TEST(Files, MountEntriesHandedOnAsTheyAreRead) {
+  int p[2];
+  ASSERT_EQ(::pipe2(p, O_NONBLOCK), 0);
+  const std::string first = "a b c d\n", second = "e f g h 0 0\n";
+  ASSERT_EQ(::write(p[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  std::vector<std::string> seen;
+  fenko::read_mount_entries(p[0], [&](const fenko::MountEntry& e) {
+    seen.push_back(e.source + e.target + e.fs_type + e.options);
+    if (seen.size() == 1) {
+      EXPECT_EQ(::write(p[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+      ::close(p[1]);
+    }
+  });
+  ::close(p[0]);
+  EXPECT_EQ(seen, (std::vector<std::string>{"abcd", "efgh"}));
+}
+
+// A read error part-way ends the table; the entries before it stand.
+TEST(Files, MountEntriesEndAtAReadError) {
+  int p[2];
+  ASSERT_EQ(::pipe2(p, O_NONBLOCK), 0);
+  const std::string first = "a b c d\npartial line";
+  ASSERT_EQ(::write(p[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  std::vector<std::string> seen;
+  fenko::read_mount_entries(p[0], [&](const fenko::MountEntry& e) { seen.push_back(e.source); });
+  ::close(p[0]);
+  ::close(p[1]);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a"}));
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,9 +104,13 @@ struct MountEntry {
   std::string fs_type;
   std::string options;
 };
-// "/proc/mounts" (or another table of the same form), read line by line.
-// Lines with fewer than four fields and lines that are not UTF-8 are skipped;
-// a read error ends the table there. Only a failed open is an error.
+// The mount table open on `fd`, read line by line through the line reader:
+// each entry goes to `each` as soon as its line is read, before the next line
+// is read. Lines with fewer than four fields and lines that are not UTF-8 are
+// skipped; any other read error ends the table there. Does not own fd.
+void read_mount_entries(int fd, const std::function<void(const MountEntry&)>& each);
+// "/proc/mounts" (or another table of the same form) opened and read whole by
+// read_mount_entries. Only a failed open is an error.
 Result<std::vector<MountEntry>> read_mount_table(const std::string& path = "/proc/mounts");
 
 }  // namespace fenko

@@ -76,6 +76,10 @@ inline constexpr std::string_view kInvalidUtf8 = "stream did not contain valid U
 // Text input as UTF-8 lines: the newline and one carriage return before it are
 // removed, a last line without newline is still a line, invalid UTF-8 is a read
 // error (kInvalidUtf8). Reads through an 8192-byte buffer; does not own fd.
+// A line that is not UTF-8 is consumed with its error: the next call goes on
+// with the line after it, so a reader may skip such a line and read on (the
+// mount table does). After an operating-system read error, nothing further is
+// promised.
 class LineReader {
  public:
   explicit LineReader(int fd);
