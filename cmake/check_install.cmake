@@ -32,7 +32,13 @@ foreach(p IN LISTS programs)
   endif()
   execute_process(COMMAND ${p} --help INPUT_FILE /dev/null TIMEOUT 20
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
+  # nologin has no options: "--help" is an argument it ignores, and it refuses
+  # with status 1 whatever it is given.
+  set(expected 0)
+  if(name STREQUAL "qznologin")
+    set(expected 1)
+  endif()
+  if(NOT rc EQUAL expected)
     message(FATAL_ERROR "installed ${name} --help: status ${rc} ${err}")
   endif()
 endforeach()

@@ -212,6 +212,12 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     if (::setgid(kUnprivileged) != 0) child_fail(plan, "setgid", nullptr, errno);
     if (::setuid(kUnprivileged) != 0) child_fail(plan, "setuid", nullptr, errno);
   }
+  if (plan.set_ids) {
+    if (::setgroups(plan.groups.size(), plan.groups.data()) != 0)
+      child_fail(plan, "setgroups", nullptr, errno);
+    if (::setresgid(plan.rgid, plan.egid, plan.sgid) != 0) child_fail(plan, "setresgid", nullptr, errno);
+    if (::setresuid(plan.ruid, plan.euid, plan.suid) != 0) child_fail(plan, "setresuid", nullptr, errno);
+  }
 
   if (!plan.filter.empty()) {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <linux/filter.h>
+#include <sys/types.h>
 
 #include <map>
 #include <string>
@@ -56,6 +57,10 @@ struct ChildPlan {
   bool stdout_closed = false;
   bool stdout_reader_gone = false;  // made in the child (terminal runs)
   bool drop_privileges = false;
+  bool set_ids = false;
+  uid_t ruid = 0, euid = 0, suid = 0;
+  gid_t rgid = 0, egid = 0, sgid = 0;
+  std::vector<gid_t> groups;
   bool hardware_guard = false;  // see guard.hpp
 
   std::vector<sock_filter> filter;

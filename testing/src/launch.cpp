@@ -153,6 +153,17 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   plan.stdin_closed = o.stdin_closed;
   plan.stdout_closed = o.stdout_closed;
   plan.drop_privileges = o.drop_privileges;
+  if (o.ids) {
+    if (o.drop_privileges) throw std::invalid_argument("fenko-testing: ids and drop_privileges together");
+    plan.set_ids = true;
+    plan.ruid = o.ids->ruid;
+    plan.euid = o.ids->euid;
+    plan.suid = o.ids->suid;
+    plan.rgid = o.ids->rgid;
+    plan.egid = o.ids->egid;
+    plan.sgid = o.ids->sgid;
+    plan.groups = o.ids->groups;
+  }
   plan.hardware_guard = needs_hardware_guard(path);
 }
 

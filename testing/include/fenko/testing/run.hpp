@@ -128,6 +128,15 @@ struct RunOptions {
   // to be accessible to that user (TempDir is mode 0755, its files 0644
   // unless written with another mode).
   bool drop_privileges = false;
+  // Real, effective and saved user and group IDs and the supplementary
+  // groups, set right before exec (after the namespace fixtures and the
+  // descriptors): setgroups, setresgid, setresuid. Not with drop_privileges.
+  struct Ids {
+    uid_t ruid = 0, euid = 0, suid = 0;
+    gid_t rgid = 0, egid = 0, sgid = 0;
+    std::vector<gid_t> groups;
+  };
+  std::optional<Ids> ids;
 };
 
 struct RunResult {

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+#include "sys-utils/resource_limits.hpp"
+
+namespace {
+
+using fenko::testing::CommandPath;
+using fenko::testing::run;
+using fenko::testing::run_path;
+using fenko::testing::SleepingChild;
+
+const std::string kPrlimit = fenko::testing::bin_path("qzprlimit");
+const std::string kHeader = "RESOURCE        SOFT            HARD            UNITS \n";
+
+// The table for limits read here, with NOFILE's soft limit and CORE's limits
+// replaced when given.
+std::string table(pid_t pid, long nofile_soft = -1, long core = -1) {
+  std::string text = kHeader;
+  for (const auto& row : sysutils::kLimitRows) {
+    rlimit limits{};
+    EXPECT_EQ(prlimit(pid, static_cast<__rlimit_resource>(row.resource), nullptr, &limits), 0);
+    if (row.resource == RLIMIT_NOFILE && nofile_soft >= 0) limits.rlim_cur = nofile_soft;
+    if (row.resource == RLIMIT_CORE && core >= 0) limits.rlim_cur = limits.rlim_max = core;
+    text += sysutils::limit_line(row.name, sysutils::limit_text(limits.rlim_cur),
+                                 sysutils::limit_text(limits.rlim_max), row.unit);
+  }
+  return text;
+}
+
+// Runs prlimit with the arguments from a launcher that lowers its limits
+// first (NOFILE soft 64, CORE soft and hard 0).
+fenko::testing::RunResult launched(const CommandPath& path, const std::string& args) {
+  return run_path("/bin/sh",
+                  path.options({"-c", "ulimit -S -n 64; ulimit -c 0; exec " + kPrlimit + " " + args}));
+}
+
+TEST(Prlimit, TableOfTheCallingProcess) {
+  CommandPath path;
+  const std::string lowered = table(0, 64, 0);
+  for (const std::string args : {"", "-p 0", "--pid=+0", "--nofile 10 --as=junk --cpu x --core=-1"}) {
+    const auto r = launched(path, args);
+    EXPECT_EQ(r.out, lowered) << args;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_NE(lowered.find("\nNOFILE          64              "), std::string::npos);
+  EXPECT_NE(lowered.find("\nCORE            0               0               bytes \n"), std::string::npos);
+}
+
+TEST(Prlimit, AnotherProcessOrOnlyTheHeader) {
+  SleepingChild child;
+  const rlimit lowered{.rlim_cur = 32, .rlim_max = 48};
+  ASSERT_EQ(prlimit(child.pid(), RLIMIT_NOFILE, &lowered, nullptr), 0);
+  const std::string child_table = table(child.pid());
+  EXPECT_NE(child_table.find("\nNOFILE          32              48              files \n"),
+            std::string::npos);
+  fenko::testing::expect_cases("qzprlimit", {
+                                                {"child", {"-p", child.id()}, child_table, "", 0},
+                                                {"no such process", {"-p", "2147483647"}, kHeader, "", 0},
+                                                {"negative", {"--pid=-5"}, kHeader, "", 0},
+                                                {"joined negative", {"-p-1"}, kHeader, "", 0},
+                                            });
+  fenko::testing::expect_usage_error(run("qzprlimit", {"-p", "x"}));
+  fenko::testing::expect_usage_error(run("qzprlimit", {"--as"}));
+  fenko::testing::expect_usage_error(run("qzprlimit", {"-p", "99999999999"}));
+}
+
+TEST(Prlimit, OwnTableThenTheCommandWithTheSameLimits) {
+  SleepingChild child;
+  CommandPath path;
+  const std::string own = table(0, 64, 0);
+  struct CommandCase {
+    std::string args;
+    std::string out, err;
+    int status;
+  };
+  const CommandCase cases[] = {
+      {"--nofile 10 -- " + kPrlimit, own + own, "", 0},
+      {"--nofile=10 --stack=junk " + kPrlimit + " -p 0", own + own, "", 0},
+      {"-p " + child.id() + " " + kPrlimit, own + own, "", 0},
+      {"-- sh0 -c 'echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:") + "'",
+       own + "sh0\n0000000000000000\n", "", 0},
+      {"nosuch", own, "prlimit: No such file or directory (os error 2)\n", 1},
+      {"plain", own, "prlimit: Permission denied (os error 13)\n", 1},
+  };
+  for (const auto& c : cases) {
+    const auto r = launched(path, c.args);
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.status, c.status) << c.args;
+  }
+}
+
+TEST(Prlimit, ClosedOutputDoesNotStopTheCommand) {
+  CommandPath path;
+  const auto r = run_path(
+      "/bin/sh",
+      path.options({"-c", fenko::testing::shell_into_closed_pipe(kPrlimit + " -- sh0 -c 'echo ran >&2'")}));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ran\nstatus 0\n");
+}
+
+}  // namespace
