@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,35 @@ TEST(Rename, DanglingLinkReplacedUnderNoOverwrite) {
   ASSERT_EQ(::lstat(dir.file("b").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_FALSE(present(dir.file("a")));
+}
+
+// With "-o" the rename itself refuses an existing name: a name made between
+// the test and the rename (the refusal stands in for it here) is reported
+// like one found by the test; a filesystem without the refusal gets the plain
+// rename.
+TEST(Rename, NoOverwriteInTheRenameItself) {
+  struct Refusal {
+    int error;
+    std::string err;
+    int status;
+    bool renamed;
+  };
+  const std::vector<Refusal> refusals = {
+      {EEXIST, "`a' -> `b'\nrename: a not renamed: b already exists\n", 1, false},
+      {EINVAL, "`a' -> `b'\n", 0, true},
+      {EACCES, "`a' -> `b'\nrename: a: Permission denied (os error 13)\n", 1, false},
+  };
+  for (const Refusal& r : refusals) {
+    TempDir dir;
+    dir.write("a", "1");
+    RunOptions o = in(dir, {"-o", "-v", "a", "b", "a"});
+    o.fence = {{.syscall = "renameat2", .error = r.error}};
+    const auto result = fenko::testing::run("qzrename", o);
+    fenko::testing::expect_result(result, "", r.err, r.status);
+    EXPECT_EQ(result.fenced.size(), 1u);
+    EXPECT_EQ(present(dir.file("b")), r.renamed);
+    EXPECT_EQ(present(dir.file("a")), !r.renamed);
+  }
 }
 
 TEST(Rename, EveryFileAttempted) {
