@@ -93,6 +93,24 @@ TEST_F(Fincore, Counts) {
   fenko::testing::expect_cases("qzfincore", cases, in_dir());
 }
 
+// The residency vector is asked for a window at a time: a 64 GiB file costs
+// no more memory than a one-page file.
+TEST_F(Fincore, MemoryDoesNotGrowWithTheFile) {
+  const std::uint64_t huge = std::uint64_t{64} << 30;
+  fenko::testing::make_sparse(dir.file("huge"), huge);
+  cached_file(dir, "small", kPage);
+  RunOptions o = in_dir();
+  o.args = {"huge"};
+  const auto big = fenko::testing::run("qzfincore", o);
+  EXPECT_EQ(big.out, kHeader + "       0 16777216 68719476736 huge\n");
+  EXPECT_EQ(big.err, "");
+  o.args = {"small"};
+  const auto small = fenko::testing::run("qzfincore", o);
+  EXPECT_EQ(small.out, kHeader + "       1        1     4096 small\n");
+  EXPECT_GT(small.peak_rss_kib, 0);
+  EXPECT_LE(big.peak_rss_kib, small.peak_rss_kib + 4096) << big.peak_rss_kib << " " << small.peak_rss_kib;
+}
+
 TEST_F(Fincore, UsageErrors) {
   fenko::testing::expect_usage_error(fenko::testing::run("qzfincore", {"-x"}));
   fenko::testing::expect_usage_error(fenko::testing::run("qzfincore", {"\xff"}));

@@ -124,6 +124,12 @@ Error stdout_error() {
   return Error::os(g_stdout_errno);
 }
 
+Error take_stdout_error() {
+  const int code = g_stdout_errno;
+  g_stdout_errno = 0;
+  return Error::os(code);
+}
+
 void out_str(std::string_view text) {
   if (text.empty()) return;
   ensure_exit_hook();

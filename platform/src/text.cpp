@@ -97,6 +97,11 @@ bool is_utf8(std::string_view bytes) {
   return true;
 }
 
+std::size_t utf8_char_length(std::string_view bytes) {
+  const Decoded d = decode_one(bytes);
+  return d.valid ? d.length : 1;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

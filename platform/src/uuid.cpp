@@ -1,9 +1,11 @@
 #include "fenko/uuid.hpp"
 
-#include <sys/random.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstddef>
+
+#include "fenko/random.hpp"
 
 namespace fenko {
 
@@ -83,16 +85,39 @@ Uuid uuid_v4_from(const std::array<std::uint8_t, 16>& random) {
 
 Result<Uuid> new_uuid_v4() {
   std::array<std::uint8_t, 16> random{};
-  std::size_t got = 0;
-  while (got < random.size()) {
-    ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error();
-    }
-    got += static_cast<std::size_t>(n);
-  }
+  FENKO_TRY(random_bytes(random));
   return uuid_v4_from(random);
+}
+
+Uuid uuid_v1_from(std::int64_t seconds, std::uint32_t nanoseconds, const std::array<std::uint8_t, 6>& node) {
+  // 100-nanosecond intervals from 1582-10-15 to 1970-01-01.
+  constexpr std::uint64_t kGregorianOffset = 0x01B21DD213814000ULL;
+  // Unsigned arithmetic: times outside the 60-bit range wrap instead of
+  // overflowing.
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(seconds) * 10'000'000U + nanoseconds / 100U + kGregorianOffset;
+  const auto time_low = static_cast<std::uint32_t>(ticks);
+  const auto time_mid = static_cast<std::uint16_t>(ticks >> 32);
+  const auto time_high = static_cast<std::uint16_t>((ticks >> 48) & 0x0FFF);
+  Uuid uuid;
+  uuid.bytes[0] = static_cast<std::uint8_t>(time_low >> 24);
+  uuid.bytes[1] = static_cast<std::uint8_t>(time_low >> 16);
+  uuid.bytes[2] = static_cast<std::uint8_t>(time_low >> 8);
+  uuid.bytes[3] = static_cast<std::uint8_t>(time_low);
+  uuid.bytes[4] = static_cast<std::uint8_t>(time_mid >> 8);
+  uuid.bytes[5] = static_cast<std::uint8_t>(time_mid);
+  uuid.bytes[6] = static_cast<std::uint8_t>(time_high >> 8);
+  uuid.bytes[7] = static_cast<std::uint8_t>(time_high);
+  // Clock sequence 0 in bytes 8 and 9.
+  for (std::size_t i = 0; i < node.size(); ++i) uuid.bytes[10 + i] = node[i];
+  set_version_and_variant(uuid, 1);
+  return uuid;
+}
+
+Result<Uuid> new_uuid_v1() {
+  struct timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return os_error();
+  return uuid_v1_from(now.tv_sec, static_cast<std::uint32_t>(now.tv_nsec), kTimeUuidNode);
 }
 
 std::optional<Uuid> parse_uuid(std::string_view text) {

@@ -226,6 +226,18 @@ TEST(Runtime, OutputErrorsAndExit) {
          fenko::err("{}\n", fenko::stdout_error().code == EPIPE);
        },
        {"", "true\n", 0}},
+      {"keep going: an error taken is cleared, the next one kept",
+       Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
+         fenko::out_str("line\n");
+         const int first = fenko::take_stdout_error().code;
+         const int cleared = fenko::take_stdout_error().code;
+         fenko::out_str("again\n");
+         fenko::err("{} {} {}\n", first == ENOSPC, cleared, fenko::take_stdout_error().code == ENOSPC);
+       },
+       {"", "true 0 true\n", 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

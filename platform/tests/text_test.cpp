@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +56,27 @@ TEST(Utf8, DecodeAndAppendRoundTrip) {
   EXPECT_TRUE(fenko::is_utf8(text));
   EXPECT_EQ(fenko::utf8_decode(text), points);
   EXPECT_EQ(fenko::utf8_decode("\xC3\xA9t\xC3\xA9"), U"\u00E9t\u00E9");
+}
+
+TEST(Utf8, CharLengthCountsInvalidBytesAlone) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"a", 1},
+      {"ab", 1},
+      {"\xc3\xa9x", 2},
+      {"\xe2\x82\xac", 3},
+      {"\xf0\x9f\x98\x80", 4},
+      {"\xff", 1},
+      {"\xc3", 1},
+      {"\xe2\x82", 1},
+      {"\xc0\xaf", 1},
+      {"\xed\xa0\x80", 1},
+      {"\x80\x80", 1},
+      {std::string(1, '\0'), 1},
+  };
+  for (const auto& [bytes, length] : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(fenko::utf8_char_length(bytes), length);
+  }
 }
 
 TEST(WhiteSpace, UnicodeWhiteSpaceProperty) {

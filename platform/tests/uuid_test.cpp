@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,6 +132,51 @@ TEST(Uuid, NewRandomUuidsAreVersionFourAndDiffer) {
     seen.insert(text);
   }
   EXPECT_EQ(seen.size(), 64u);
+}
+
+TEST(Uuid, TimeBasedFromFixedTimes) {
+  struct TimeCase {
+    std::int64_t seconds;
+    std::uint32_t nanoseconds;
+    std::string text;
+  };
+  const std::vector<TimeCase> cases = {
+      {0, 0, "13814000-1dd2-11b2-8000-46656e6b6f31"},
+      {0, 99, "13814000-1dd2-11b2-8000-46656e6b6f31"},  // same 100-ns interval
+      {0, 100, "13814001-1dd2-11b2-8000-46656e6b6f31"},
+      {1, 0, "1419d680-1dd2-11b2-8000-46656e6b6f31"},
+      {1700000000, 123456789, "04c29687-833b-11ee-8000-46656e6b6f31"},
+      {-12219292800, 0, "00000000-0000-1000-8000-46656e6b6f31"},  // 1582-10-15
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Uuid u = fenko::uuid_v1_from(c.seconds, c.nanoseconds, fenko::kTimeUuidNode);
+    EXPECT_EQ(u.text(), c.text);
+    EXPECT_EQ(u.version(), 1u);
+    EXPECT_EQ(u.variant(), UuidVariant::rfc4122);
+  }
+}
+
+TEST(Uuid, TimeBasedNodeFillsTheLastSixBytes) {
+  const std::array<std::uint8_t, 6> node = {0xff, 0x00, 0x12, 0x34, 0x56, 0x78};
+  EXPECT_EQ(fenko::uuid_v1_from(0, 0, node).text(), "13814000-1dd2-11b2-8000-ff0012345678");
+}
+
+TEST(Uuid, TimeBasedFromTheClockIsNearNow) {
+  const auto before = std::chrono::system_clock::now();
+  const auto u = fenko::new_uuid_v1();
+  ASSERT_TRUE(u.has_value());
+  const std::string text = u->text();
+  EXPECT_EQ(text[14], '1');
+  EXPECT_EQ(text.substr(19), "8000-46656e6b6f31");
+  // Back from the time fields to seconds since 1970.
+  std::uint64_t ticks = 0;
+  for (int i : {6, 7}) ticks = ticks << 8 | u->bytes[static_cast<std::size_t>(i)];
+  ticks &= 0x0FFF;
+  for (int i : {4, 5, 0, 1, 2, 3}) ticks = ticks << 8 | u->bytes[static_cast<std::size_t>(i)];
+  const auto seconds = static_cast<std::int64_t>((ticks - 0x01B21DD213814000ULL) / 10'000'000U);
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(before.time_since_epoch()).count();
+  EXPECT_LE(std::abs(seconds - now), 5);
 }
 
 }  // namespace

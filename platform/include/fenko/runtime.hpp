@@ -37,6 +37,9 @@ enum class StdoutPolicy {
 void set_stdout_policy(StdoutPolicy policy);
 // The first failed write under StdoutPolicy::keep_going (code 0 when none).
 Error stdout_error();
+// The same error, and cleared: the next failed write is kept again. A filter
+// that reports write failures one input at a time asks after each line.
+Error take_stdout_error();
 
 // Buffered, line-buffered standard output (also when it is not a terminal).
 void out_str(std::string_view text);

@@ -16,6 +16,10 @@ namespace fenko {
 bool is_utf8(std::string_view bytes);
 // Each invalid sequence becomes U+FFFD (maximal-subpart rule).
 std::string utf8_lossy(std::string_view bytes);
+// The byte length of the first character of a byte string (not empty): the
+// length of a valid UTF-8 sequence there, or 1, so that each byte of an
+// invalid sequence counts as one character of its own.
+std::size_t utf8_char_length(std::string_view bytes);
 // Decodes valid UTF-8 into code points (the input must be valid).
 std::u32string utf8_decode(std::string_view text);
 void utf8_append(std::string& out, char32_t code_point);

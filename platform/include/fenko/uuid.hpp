@@ -1,5 +1,6 @@
-// UUIDs: the 16 stored bytes, their text form, parsing, and new random
-// (version 4) UUIDs from the kernel's random source.
+// UUIDs: the 16 stored bytes, their text form, parsing, new random
+// (version 4) UUIDs from the kernel's random source, and time-based
+// (version 1) UUIDs from the real-time clock.
 #pragma once
 
 #include <array>
@@ -44,6 +45,21 @@ Uuid uuid_v4_from(const std::array<std::uint8_t, 16>& random);
 // A version 4 UUID from the kernel's random source (getrandom); the error is
 // that of the system call.
 Result<Uuid> new_uuid_v4();
+
+// The node of every time-based UUID made here: six fixed bytes in place of a
+// network hardware address.
+inline constexpr std::array<std::uint8_t, 6> kTimeUuidNode = {'F', 'e', 'n', 'k', 'o', '1'};
+
+// A version 1 UUID for this time (seconds since 1970-01-01 00:00:00 UTC and
+// the nanoseconds within that second): the count of 100-nanosecond intervals
+// since 1582-10-15 00:00:00 UTC in the time fields (low 32 bits, middle 16,
+// high 12 under the version number), clock sequence 0 under the RFC 4122
+// variant bits, and the node in the last six bytes. Two times in the same
+// 100-nanosecond interval give the same UUID.
+Uuid uuid_v1_from(std::int64_t seconds, std::uint32_t nanoseconds, const std::array<std::uint8_t, 6>& node);
+// A version 1 UUID of the current real-time clock and kTimeUuidNode; the error
+// is that of reading the clock.
+Result<Uuid> new_uuid_v1();
 
 // Accepts, with upper- or lower-case hexadecimal digits:
 //   32 digits without separators,
