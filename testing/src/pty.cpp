@@ -154,6 +154,16 @@ bool PtySession::read_until(std::string_view text, std::chrono::milliseconds lim
   return found;
 }
 
+bool PtySession::read_err_until(std::string_view text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool found = false;
+  pump(deadline, [&] {
+    found = result_.err.find(text) != std::string::npos;
+    return found || !err_;
+  });
+  return found;
+}
+
 std::string PtySession::take() {
   return std::exchange(out_, {});
 }

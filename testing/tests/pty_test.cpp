@@ -2,6 +2,7 @@
 #include "fenko/testing/pty.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <cstring>
@@ -52,6 +53,20 @@ TEST(PtySession, StandardErrorAndStatus) {
   EXPECT_EQ(r.out, "out\r\n");
   EXPECT_EQ(r.err, "err\n");
   EXPECT_EQ(r.status, 0);
+}
+
+TEST(PtySession, PromptOnStandardErrorAndTheInterruptKey) {
+  ft::PtySession said(FENKO_PROBE, with_args({"say", "out\n", "err\n"}));
+  EXPECT_TRUE(said.read_err_until("err\n"));
+  EXPECT_EQ(said.wait().err, "err\n");
+
+  ft::PtySession s(FENKO_PROBE, with_args({"tty"}));
+  ASSERT_TRUE(s.read_until("leader=yes\r\n"));
+  EXPECT_FALSE(s.read_err_until("never", std::chrono::milliseconds(50)));
+  s.write(ft::PtySession::kInterrupt);
+  const ft::RunResult r = s.wait();
+  EXPECT_EQ(r.signal, SIGINT);
+  EXPECT_EQ(r.status, -1);
 }
 
 TEST(PtySession, ResizeSendsTheWindowChange) {

@@ -26,6 +26,8 @@ namespace fenko::testing {
 
 class PtySession {
  public:
+  static constexpr std::string_view kInterrupt = "\x03";  // the default INTR character
+  static constexpr std::string_view kEnter = "\r";        // made a newline by ICRNL
   // Starts the program at `path` with `options` (arguments, environment,
   // fixtures, fence, privileges, working directory; `rows` and `cols` are the
   // window size; `pty`, `stdin_data`, `stdin_file` and `stdin_closed` are not
@@ -43,9 +45,14 @@ class PtySession {
   // Reads the terminal until `text` appears in what has not been taken yet;
   // false when the time limit passes or the program's side is closed first.
   bool read_until(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The same on standard error (all of it so far, nothing is taken): for a
+  // prompt written there, so that input is typed only once it stands.
+  bool read_err_until(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // What the program wrote that has not been taken yet; it counts as taken.
   std::string take();
-  // Types bytes on the terminal.
+  // Types bytes on the terminal; the terminal's special characters act as
+  // keys (kInterrupt sends SIGINT to the foreground process group while the
+  // ISIG flag is on).
   void write(std::string_view bytes);
   // Sets the window size on the master (TIOCSWINSZ): the program's process
   // group gets SIGWINCH when the terminal is its controlling terminal.
@@ -53,7 +60,8 @@ class PtySession {
   // Closes the master: the program's side is hung up.
   void close_master();
   // The terminal's settings as they were made, and as they are now (the
-  // master reports the slave's).
+  // master reports the slave's; still after the program ended, until
+  // close_master).
   const termios& initial_settings() const { return initial_settings_; }
   termios settings() const;
   // Waits for the program to end (killing it after `limit`) and reads the

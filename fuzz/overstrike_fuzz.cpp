@@ -1,0 +1,29 @@
+// The overstrike rule on any line: the text is UTF-8 without trailing white
+// space and no longer than the line, the marker line holds only blanks and
+// "-" and ends in "-", and hiding underlines changes only the markers.
+// fuzz-libraries: fenko_text-utils_lib
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.hpp"
+#include "fenko/text.hpp"
+#include "text-utils/overstrike.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (!fenko::is_utf8(bytes)) return 0;
+  const auto shown = fenko::text::resolve_overstrikes(bytes, true);
+  const auto plain = fenko::text::resolve_overstrikes(bytes, false);
+  FUZZ_CHECK(fenko::is_utf8(shown.text));
+  FUZZ_CHECK(shown.text.size() <= bytes.size());
+  const std::u32string text = fenko::utf8_decode(shown.text);
+  FUZZ_CHECK(text.empty() || !fenko::is_white_space(text.back()));
+  FUZZ_CHECK(shown.markers.find_first_not_of(" -") == std::string::npos);
+  FUZZ_CHECK(shown.markers.empty() || shown.markers.back() == '-');
+  FUZZ_CHECK(shown.markers.size() <= fenko::utf8_decode(bytes).size());
+  FUZZ_CHECK(plain.text == shown.text);
+  FUZZ_CHECK(plain.markers.empty());
+  return 0;
+}

@@ -1,0 +1,129 @@
+// hexdump: input bytes in hexadecimal, as 16-bit words or as the canonical
+// table of bytes and characters.
+//
+// Standard output: StdoutPolicy::keep_going; the first failed write ends the
+// output: a broken pipe without a message, any other failure with
+// "hexdump: {err}"; the status stays 0 either way.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "text-utils/dump.hpp"
+
+namespace {
+
+struct Args {
+  bool canonical = false;
+  std::optional<std::uint64_t> length;
+  std::optional<std::uint64_t> skip;
+  std::vector<std::string> files;
+};
+
+// The input seen as one byte sequence, of which only the dumped part (from
+// `skip`, at most `length` bytes) is kept; the rest is counted only.
+class Collector {
+ public:
+  Collector(std::uint64_t skip, std::optional<std::uint64_t> length)
+      : skip_(skip),
+        end_(length ? (UINT64_MAX - skip < *length ? UINT64_MAX : skip + *length) : UINT64_MAX),
+        bounded_(length.has_value()) {}
+
+  // Once this holds the dump is known: every byte of it is in hand, and so is
+  // the byte after the skip that shows the dump is written at all.
+  bool complete() const { return bounded_ && seen_ >= end_ && seen_ > skip_; }
+
+  // Reads fd to its end, or, for a stream that may never end, until the dump
+  // is complete.
+  fenko::Result<void> read_from(int fd, bool stream) {
+    char chunk[65536];
+    for (;;) {
+      if (stream && complete()) return {};
+      const std::size_t n = FENKO_TRY(fenko::read_full(fd, chunk, sizeof chunk));
+      add(chunk, n);
+      if (n < sizeof chunk) return {};
+    }
+  }
+
+  bool anything_after_skip() const { return seen_ > skip_; }
+  const std::string& kept() const { return kept_; }
+
+ private:
+  void add(const char* data, std::size_t n) {
+    const std::uint64_t from = seen_;
+    seen_ += n;
+    const std::uint64_t lo = std::max(from, skip_);
+    const std::uint64_t hi = std::min(seen_, end_);
+    if (lo < hi) kept_.append(data + (lo - from), static_cast<std::size_t>(hi - lo));
+  }
+
+  std::uint64_t skip_;
+  std::uint64_t end_;
+  bool bounded_;
+  std::uint64_t seen_ = 0;
+  std::string kept_;
+};
+
+// Standard input, character devices, FIFOs and sockets may never end.
+bool is_stream(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
+  Args a;
+  fenko::cli::Parser p("hexdump", "Display file contents in hexadecimal");
+  p.flag(a.canonical, {.id = "canonical",
+                       .short_name = 'C',
+                       .long_name = fenko::cli::kNone,
+                       .help = "Canonical hex+ASCII display"})
+      .value(a.length, {.id = "length",
+                        .short_name = 'n',
+                        .long_name = fenko::cli::kNone,
+                        .help = "Interpret only length bytes of input"})
+      .value(a.skip, {.id = "skip",
+                      .short_name = 's',
+                      .long_name = fenko::cli::kNone,
+                      .help = "Skip offset bytes from beginning"})
+      .operands(a.files, {.id = "files", .help = "Input files"});
+  p.parse(argc, argv);
+
+  Collector input(a.skip.value_or(0), a.length);
+  if (a.files.empty()) {
+    if (auto read = input.read_from(STDIN_FILENO, true); !read) fenko::fail("{}", read.error());
+  }
+  for (const std::string& file : a.files) {
+    auto fd = fenko::open_file(file, O_RDONLY);
+    if (!fd) fenko::fail("{}: {}", file, fd.error());
+    if (auto read = input.read_from(fd->get(), is_stream(fd->get())); !read)
+      fenko::fail("{}: {}", file, read.error());
+  }
+  if (!input.anything_after_skip()) fenko::exit(0);
+
+  const std::string& dump = input.kept();
+  for (std::size_t at = 0; at < dump.size(); at += 16) {
+    fenko::out_str(fenko::text::dump_line(std::string_view(dump).substr(at, 16), at, a.canonical));
+    if (fenko::Error failed = fenko::take_stdout_error(); failed.code != 0) {
+      if (failed.code != EPIPE) fenko::warn("{}", failed);
+      fenko::exit(0);
+    }
+  }
+  fenko::out_str(fenko::text::dump_end_line(dump.size(), a.canonical));
+  if (fenko::Error failed = fenko::take_stdout_error(); failed.code != 0 && failed.code != EPIPE)
+    fenko::warn("{}", failed);
+  fenko::exit(0);
+}

@@ -1,0 +1,43 @@
+#include "text-utils/overstrike.hpp"
+
+#include "fenko/text.hpp"
+
+namespace fenko::text {
+
+OverstrikeLine resolve_overstrikes(std::string_view line, bool show_underline) {
+  const std::u32string c = utf8_decode(line);
+  const std::size_t n = c.size();
+  std::u32string text;
+  std::string markers;
+  std::size_t last_marker = 0;  // one past the last "-"
+  auto put = [&](char32_t shown, bool underlined) {
+    text.push_back(shown);
+    markers.push_back(underlined && show_underline ? '-' : ' ');
+    if (markers.back() == '-') last_marker = markers.size();
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 2 < n && c[i + 1] == U'\b') {
+      if (c[i] == U'_')
+        put(c[i + 2], true);
+      else if (c[i + 2] == U'_')
+        put(c[i], true);
+      else
+        put(c[i], false);
+      i += 3;
+    } else {
+      put(c[i], false);
+      ++i;
+    }
+  }
+  std::size_t end = text.size();
+  while (end > 0 && is_white_space(text[end - 1])) --end;
+  OverstrikeLine result;
+  result.text.reserve(line.size());
+  for (std::size_t k = 0; k < end; ++k) utf8_append(result.text, text[k]);
+  markers.resize(last_marker);
+  result.markers = std::move(markers);
+  return result;
+}
+
+}  // namespace fenko::text
