@@ -92,7 +92,7 @@ set(FENKO_PROGRAMS
   "qzhardlink|hardlink|"
   "qzmcookie|mcookie|"
   "qznamei|namei|"
-  "qzrename|rename|"
+  "qzrename|rename|fenko_re2"
   "qzuuidd|uuidd|"
   "qzuuidgen|uuidgen|"
   "qzuuidparse|uuidparse|"
