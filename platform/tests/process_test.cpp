@@ -168,7 +168,7 @@ TEST_F(ProcessTest, RunAndWaitChildHasDefaultSigpipe) {
   EXPECT_TRUE(result->signaled());
   EXPECT_EQ(result->signal(), SIGPIPE);
   // The caller's own disposition is left alone.
-  struct sigaction now {};
+  struct sigaction now{};
   ::sigaction(SIGPIPE, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
 }
@@ -275,7 +275,7 @@ TEST_F(ProcessTest, ExecCommandFlushesFirstAndKeepsSigpipeOnFailure) {
       ::signal(SIGPIPE, SIG_IGN);
       fenko::out_str("before ");
       fenko::Error e = fenko::exec_command(c.words);
-      struct sigaction now {};
+      struct sigaction now{};
       ::sigaction(SIGPIPE, nullptr, &now);
       fenko::out("| error {}, SIGPIPE {}\n", e.code, now.sa_handler == SIG_IGN ? "ignored" : "not ignored");
       fenko::flush_stdout();

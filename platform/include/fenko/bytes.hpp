@@ -18,7 +18,8 @@ inline std::uint32_t load_le32(std::span<const std::uint8_t> b) {
          (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 inline std::uint64_t load_le64(std::span<const std::uint8_t> b) {
-  return static_cast<std::uint64_t>(load_le32(b)) | (static_cast<std::uint64_t>(load_le32(b.subspan(4))) << 32);
+  return static_cast<std::uint64_t>(load_le32(b)) |
+         (static_cast<std::uint64_t>(load_le32(b.subspan(4))) << 32);
 }
 
 // Writes the value into the first 2, 4 or 8 bytes of `b`.

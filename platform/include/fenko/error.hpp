@@ -33,8 +33,12 @@ using Result = std::expected<T, Error>;
 
 // These only build an error; nothing here ends the program.
 // `return os_error();` right after a failed system call.
-inline std::unexpected<Error> os_error() { return std::unexpected(Error::last_os()); }
-inline std::unexpected<Error> os_error(int code) { return std::unexpected(Error::os(code)); }
+inline std::unexpected<Error> os_error() {
+  return std::unexpected(Error::last_os());
+}
+inline std::unexpected<Error> os_error(int code) {
+  return std::unexpected(Error::os(code));
+}
 inline std::unexpected<Error> plain_error(std::string text) {
   return std::unexpected(Error::plain(std::move(text)));
 }

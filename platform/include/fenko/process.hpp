@@ -25,9 +25,9 @@ struct ChildStatus {
   int wait_status = 0;
 
   bool exited() const;
-  int exit_code() const;    // 0 to 255, when exited()
+  int exit_code() const;  // 0 to 255, when exited()
   bool signaled() const;
-  int signal() const;       // the signal that ended it, when signaled()
+  int signal() const;  // the signal that ended it, when signaled()
 };
 
 // Runs the command as a child sharing standard input, output and error and
