@@ -1,6 +1,6 @@
 // blkdiscard: announcements, the range checks, the exact request and range
-// record through the syscall fence (on files of a tmpfs the test mounted), and
-// real discards and zero-outs on a LoopDevice over a patterned image.
+// record through the syscall fence (on files of a tmpfs the test mounted).
+// Real discards and zero-outs on a loop device are in the device test file.
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 

@@ -1,6 +1,6 @@
-// End-to-end tests of qzlosetup: against fake /sys/class/block trees in a
-// private mount namespace, and read-only against a loop device (LoopDevice)
-// attached here.
+// End-to-end tests of qzlosetup against fake /sys/class/block trees in a
+// private mount namespace; the run against a real loop device is in the
+// device test file.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +11,6 @@
 
 namespace {
 
-using fenko::testing::LoopDevice;
 using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using Tree = std::map<std::string, std::string>;

@@ -1,5 +1,5 @@
-// partx end to end: announcements, range checks, and the kind of the device
-// path with "-v" (a block device from a LoopDevice over an image file).
+// partx end to end: announcements and range checks; the kind of a real block
+// device path with "-v" is in the device test file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

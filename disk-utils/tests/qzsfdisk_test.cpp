@@ -1,6 +1,6 @@
 // sfdisk end to end: display forms on image files, script mode writing image
-// files, the all-disks listing over a private /sys/block and /dev, and a loop
-// device (LoopDevice) for a real block-device path.
+// files, and the all-disks listing over a private /sys/block and /dev; a real
+// block-device path is in the device test file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // End-to-end tests of qzzramctl. Nearly everything runs against fake
 // /sys/block and /sys/class/block trees in a private mount namespace; the
 // attributes that a run writes are symbolic links to files of a temporary
-// directory, read back afterwards. One test works on a real zram device
-// (ZramDevice) that it adds itself and removes again.
+// directory, read back afterwards. The test on a real zram device is in the
+// device test file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-// End-to-end tests of qzwipefs on image files made here, and on a loop device
-// (LoopDevice) attached to one of them.
+// End-to-end tests of qzwipefs on image files made here; the run on a loop
+// device is in the device test file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 
 namespace {
 
-using fenko::testing::LoopDevice;
 using fenko::testing::RunOptions;
 using fenko::testing::RunResult;
 using fenko::testing::same_bytes;
