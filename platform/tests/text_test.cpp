@@ -329,3 +329,16 @@ TEST(Text, MaskControls) {
     EXPECT_EQ(fenko::mask_controls(c.text), c.shown);
   }
 }
+
+namespace {
+
+TEST(Text, HexDigitValue) {
+  const std::string digits = "0123456789abcdefABCDEF";
+  const unsigned values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    EXPECT_EQ(fenko::hex_digit_value(digits[i]), values[i]) << digits[i];
+  for (char c : std::string("gG/:@`x \0\xff", 10))
+    EXPECT_EQ(fenko::hex_digit_value(c), std::nullopt) << int(c);
+}
+
+}  // namespace

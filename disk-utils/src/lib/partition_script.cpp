@@ -9,16 +9,9 @@ std::optional<std::uint8_t> parse_type(std::string_view text) {
   if (text.empty()) return std::nullopt;
   unsigned value = 0;
   for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return std::nullopt;
-    value = value * 16 + digit;
+    const auto digit = fenko::hex_digit_value(c);
+    if (!digit) return std::nullopt;
+    value = value * 16 + *digit;
     if (value > 255) return std::nullopt;
   }
   return static_cast<std::uint8_t>(value);

@@ -36,6 +36,14 @@ std::string_view trim(std::string_view text);
 // Splits valid UTF-8 text at runs of White_Space; no empty words.
 std::vector<std::string_view> split_white(std::string_view text);
 
+// The value of one hexadecimal digit (0-9, a-f, A-F); no value otherwise.
+inline std::optional<unsigned> hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return std::nullopt;
+}
+
 // Strict unsigned decimal: one or more ASCII digits after at most one "+",
 // no blanks, no other sign, value within range. Anything else: no value.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
