@@ -136,12 +136,12 @@ TEST_F(Taskset, OwnAffinityThenTheCommand) {
 TEST_F(Taskset, ClosedOutputDoesNotStopTheChange) {
   SleepingChild child;
   set_affinity(child.pid(), 0x3);
-  CommandPath path;
-  const auto r = fenko::testing::run_path(
-      "/bin/sh",
-      path.options({"-c", fenko::testing::shell_into_closed_pipe(kTaskset + " -p 4 " + child.id())}));
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "status 0\n");
+  fenko::testing::RunOptions o;
+  o.args = {"-p", "4", child.id()};
+  o.stdout_reader_gone = true;
+  const auto r = fenko::testing::run("qztaskset", o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(affinity_of(child.pid()), 0x4u);
 }
 

@@ -98,11 +98,11 @@ TEST(Prlimit, OwnTableThenTheCommandWithTheSameLimits) {
 
 TEST(Prlimit, ClosedOutputDoesNotStopTheCommand) {
   CommandPath path;
-  const auto r = run_path(
-      "/bin/sh",
-      path.options({"-c", fenko::testing::shell_into_closed_pipe(kPrlimit + " -- sh0 -c 'echo ran >&2'")}));
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ran\nstatus 0\n");
+  auto o = path.options({"--", "sh0", "-c", "echo ran >&2"});
+  o.stdout_reader_gone = true;
+  const auto r = fenko::testing::run("qzprlimit", o);
+  EXPECT_EQ(r.err, "ran\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

@@ -60,12 +60,12 @@ TEST(Renice, ProcessesInOrderAndEveryFailure) {
 
 TEST(Renice, ClosedOutputDoesNotStopTheLaterProcesses) {
   SleepingChild first, second;
-  fenko::testing::CommandPath path;
-  const auto r = fenko::testing::run_path(
-      "/bin/sh", path.options({"-c", fenko::testing::shell_into_closed_pipe(
-                                         fenko::testing::bin_path("qzrenice") + " -n 7 -p " + first.id() +
-                                         " -p " + second.id())}));
-  EXPECT_EQ(r.err, "status 0\n");
+  fenko::testing::RunOptions o;
+  o.args = {"-n", "7", "-p", first.id(), "-p", second.id()};
+  o.stdout_reader_gone = true;
+  const auto r = fenko::testing::run("qzrenice", o);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(proc_stat_field(first.pid(), 19), "7");
   EXPECT_EQ(proc_stat_field(second.pid(), 19), "7");
 }

@@ -75,11 +75,4 @@ std::string shell_status_field(std::string_view key) {
          "' ]; then echo \"$v\"; fi; done </proc/self/status";
 }
 
-std::string shell_into_closed_pipe(std::string_view command) {
-  // The writer fills the pipe until the reader (true) has ended and a write
-  // fails; only then does the command start.
-  return "{ trap '' PIPE; while echo x 2>/dev/null; do :; done; " + std::string(command) +
-         "; echo \"status $?\" >&2; } | true";
-}
-
 }  // namespace fenko::testing

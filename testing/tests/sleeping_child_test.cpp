@@ -44,14 +44,4 @@ TEST(CommandPath, OnlyTheFixtureCommands) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(CommandPath, CommandIntoAClosedPipe) {
-  CommandPath path;
-  // The shell's own echo fails with EPIPE as SIGPIPE is ignored there.
-  auto r =
-      run_path("/bin/sh", path.options({"-c", shell_into_closed_pipe("echo lost; sh0 -c 'echo kept >&2'")}));
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.substr(r.err.find("kept")), "kept\nstatus 0\n");
-  EXPECT_EQ(r.status, 0);
-}
-
 }  // namespace

@@ -60,9 +60,4 @@ class CommandPath {
 // line whose key is `key` ("SigIgn:"), and ends with status 0.
 std::string shell_status_field(std::string_view key);
 
-// Shell text (builtins only) that runs the shell command `command` with its
-// standard output a pipe whose reader has already gone, then writes
-// "status {N}\n" with its exit status on standard error.
-std::string shell_into_closed_pipe(std::string_view command);
-
 }  // namespace fenko::testing
