@@ -178,8 +178,8 @@ TEST(UclampsetCommand, OwnRecordThenTheCommand) {
       "qzuclampset",
       {
           {"argument 0 as given, SIGPIPE at its default",
-           {"--", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:")},
-           "sh0\n0000000000000000\n",
+           {"--", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_sigpipe_state()},
+           "sh0\nSIGPIPE default\n",
            "",
            0},
           {"not found", {"nosuch"}, "", "uclampset: No such file or directory (os error 2)\n", 1},

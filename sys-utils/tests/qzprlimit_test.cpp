@@ -83,8 +83,8 @@ TEST(Prlimit, OwnTableThenTheCommandWithTheSameLimits) {
       {"--nofile 10 -- " + kPrlimit, own + own, "", 0},
       {"--nofile=10 --stack=junk " + kPrlimit + " -p 0", own + own, "", 0},
       {"-p " + child.id() + " " + kPrlimit, own + own, "", 0},
-      {"-- sh0 -c 'echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:") + "'",
-       own + "sh0\n0000000000000000\n", "", 0},
+      {"-- sh0 -c 'echo \"$0\"; " + fenko::testing::shell_sigpipe_state() + "'",
+       own + "sh0\nSIGPIPE default\n", "", 0},
       {"nosuch", own, "prlimit: No such file or directory (os error 2)\n", 1},
       {"plain", own, "prlimit: Permission denied (os error 13)\n", 1},
   };

@@ -59,8 +59,8 @@ TEST(Setsid, CommandsAndFailures) {
       "qzsetsid",
       {
           {"argument 0 as given, SIGPIPE at its default",
-           {"--", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_status_field("SigIgn:")},
-           "sh0\n0000000000000000\n",
+           {"--", "sh0", "-c", "echo \"$0\"; " + fenko::testing::shell_sigpipe_state()},
+           "sh0\nSIGPIPE default\n",
            "",
            0},
           {"no command", {}, "", "setsid: no command specified\n", 1},

@@ -70,9 +70,11 @@ RunOptions CommandPath::options(std::vector<std::string> args) const {
   return o;
 }
 
-std::string shell_status_field(std::string_view key) {
-  return "while read -r k v; do if [ \"$k\" = '" + std::string(key) +
-         "' ]; then echo \"$v\"; fi; done </proc/self/status";
+std::string shell_sigpipe_state() {
+  // Only the SIGPIPE bit counts: other bits of the word depend on what the
+  // test runner itself inherited.
+  return "while read -r k v; do if [ \"$k\" = SigIgn: ]; then if [ $(( 0x$v & 0x1000 )) -eq 0 ]; then "
+         "echo \"SIGPIPE default\"; else echo \"SIGPIPE ignored\"; fi; fi; done </proc/self/status";
 }
 
 }  // namespace fenko::testing

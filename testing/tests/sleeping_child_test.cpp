@@ -38,9 +38,9 @@ TEST(ProcStatField, FieldsAfterTheName) {
 
 TEST(CommandPath, OnlyTheFixtureCommands) {
   CommandPath path;
-  auto r = run_path(
-      "/bin/sh", path.options({"-c", "sh0 -c 'echo \"$0\"'; ls; echo $?; " + shell_status_field("SigIgn:")}));
-  EXPECT_EQ(r.out, "sh0\n127\n0000000000000000\n");
+  auto r = run_path("/bin/sh",
+                    path.options({"-c", "sh0 -c 'echo \"$0\"'; ls; echo $?; " + shell_sigpipe_state()}));
+  EXPECT_EQ(r.out, "sh0\n127\nSIGPIPE default\n");
   EXPECT_EQ(r.status, 0);
 }
 

@@ -56,8 +56,8 @@ class CommandPath {
   std::string bin_;
 };
 
-// Shell text (builtins only) that prints the value of the /proc/self/status
-// line whose key is `key` ("SigIgn:"), and ends with status 0.
-std::string shell_status_field(std::string_view key);
+// Shell text (builtins only, no single quotes) that prints "SIGPIPE default"
+// or "SIGPIPE ignored" for the shell running it, and ends with status 0.
+std::string shell_sigpipe_state();
 
 }  // namespace fenko::testing
