@@ -24,11 +24,11 @@ TEST(Getopt, CommandLineFields) {
   EXPECT_EQ(p.optstring, "c:");
   EXPECT_EQ(p.longopts, (std::vector<std::string>{"a", "", "b:", "d"}));
   EXPECT_EQ(p.name, "me");
-  // "x" was the traditional specification until "-o" replaced it.
+  // "x" was the traditional option string until "-o" replaced it.
   EXPECT_EQ(p.params, (std::vector<std::string>{"-y", "-o", "z"}));
 
   const auto t = read_command_line({"-a", "", "b", "-oab", "--options=c", "-n"});
-  // The empty word is taken as the specification and leaves it empty, so "b"
+  // The empty word is taken as the option string and leaves it empty, so "b"
   // is taken as well.
   EXPECT_EQ(t.optstring, "b");
   EXPECT_EQ(t.params, (std::vector<std::string>{"-a", "-oab", "--options=c"}));

@@ -13,8 +13,8 @@ namespace {
 using fenko::testing::Case;
 using fenko::testing::RunOptions;
 
-std::string unable(const std::string& spec) {
-  return "findfs: unable to resolve '" + spec + "'\n";
+std::string unable(const std::string& given) {
+  return "findfs: unable to resolve '" + given + "'\n";
 }
 
 RunOptions dev_tree() {

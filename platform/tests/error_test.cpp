@@ -24,7 +24,7 @@ TEST(Error, FormatsItsText) {
             "/dev/x: Permission denied (os error 13)");
   EXPECT_EQ(fmt::format("[{}]", fenko::Error::plain("path contains a zero byte")),
             "[path contains a zero byte]");
-  // The text's own format specification applies.
+  // The field's width and alignment apply to the text.
   EXPECT_EQ(fmt::format("[{:>6}]", fenko::Error::plain("ab")), "[    ab]");
 }
 

@@ -1,5 +1,5 @@
 // The file-system table, /etc/fstab: one entry per line, white-space-separated
-// fields "spec file vfstype options freq passno"; a line starting with "#" is a
+// fields: device, mount point, type, options, dump and pass; a line starting with "#" is a
 // comment.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The shell option normaliser: its own command line, and the parameters
-// parsed against a short- and long-option specification into one line a shell
+// parsed against the short-option string and the long-option list into one line a shell
 // evaluates. Every argument is a byte string; where it is not valid UTF-8,
 // each byte of an invalid sequence counts as one character.
 #pragma once

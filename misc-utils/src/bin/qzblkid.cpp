@@ -11,7 +11,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "misc-utils/blkid_probe.hpp"
+#include "misc-utils/filesystem_probe.hpp"
 
 namespace {
 

@@ -28,13 +28,13 @@ std::optional<std::string_view> link_directory(std::string_view key) {
   return std::nullopt;
 }
 
-// The canonical path of the device that SPEC names, or no value.
-std::optional<std::string> resolve(std::string_view spec) {
-  const auto eq = spec.find('=');
+// The canonical path of the device that the operand names, or no value.
+std::optional<std::string> resolve(std::string_view given) {
+  const auto eq = given.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  const auto dir = link_directory(fenko::trim(spec.substr(0, eq)));
+  const auto dir = link_directory(fenko::trim(given.substr(0, eq)));
   if (!dir) return std::nullopt;
-  const std::string_view value = fenko::trim(spec.substr(eq + 1));
+  const std::string_view value = fenko::trim(given.substr(eq + 1));
   // A link name never holds "/", and ".." would leave the link directory:
   // such a value names no link.
   if (value.find('/') != std::string_view::npos || value == "..") return std::nullopt;

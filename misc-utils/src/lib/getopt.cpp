@@ -24,7 +24,7 @@ std::string option_word(std::string_view word) {
 }
 
 // Whether the short option `c` (one character) takes a value: its first
-// occurrence in the specification is followed by ":".
+// occurrence in the option string is followed by ":".
 bool short_takes_value(std::string_view optstring, std::string_view c) {
   for (std::size_t i = 0; i < optstring.size();) {
     const std::size_t len = utf8_char_length(optstring.substr(i));

@@ -13,7 +13,7 @@
 
 #include "check.hpp"
 #include "fenko/text.hpp"
-#include "misc-utils/blkid_probe.hpp"
+#include "misc-utils/filesystem_probe.hpp"
 
 namespace {
 

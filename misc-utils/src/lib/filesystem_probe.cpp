@@ -1,4 +1,4 @@
-#include "misc-utils/blkid_probe.hpp"
+#include "misc-utils/filesystem_probe.hpp"
 
 #include <array>
 

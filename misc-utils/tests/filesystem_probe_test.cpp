@@ -1,6 +1,6 @@
 // The signature probe order, the UUID text form, the label text rule and the
 // escaping of result lines, on heads made here.
-#include "misc-utils/blkid_probe.hpp"
+#include "misc-utils/filesystem_probe.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -52,7 +52,7 @@ std::string le16(std::uint16_t v) {
   return le32(v).substr(0, 2);
 }
 
-TEST(BlkidProbe, EachTestAtTheLengthItNeedsAndOneByteShort) {
+TEST(FilesystemProbe, EachTestAtTheLengthItNeedsAndOneByteShort) {
   struct Row {
     std::string type;
     Magic magic;
@@ -95,7 +95,7 @@ TEST(BlkidProbe, EachTestAtTheLengthItNeedsAndOneByteShort) {
   }
 }
 
-TEST(BlkidProbe, ShortHeadsAndNearMisses) {
+TEST(FilesystemProbe, ShortHeadsAndNearMisses) {
   struct Case {
     std::string name;
     Head head;
@@ -139,7 +139,7 @@ Head ext_head(std::size_t len, std::uint32_t revision, std::uint32_t compat, std
                        {1144, label}});
 }
 
-TEST(BlkidProbe, ExtVariantsUuidAndLabel) {
+TEST(FilesystemProbe, ExtVariantsUuidAndLabel) {
   const std::string uuid = "UUID=\"00010203-0405-0607-0809-0a0b0c0d0e0f\"";
   struct Case {
     std::string name;
@@ -170,7 +170,7 @@ TEST(BlkidProbe, ExtVariantsUuidAndLabel) {
   }
 }
 
-TEST(BlkidProbe, XfsAndFatLabels) {
+TEST(FilesystemProbe, XfsAndFatLabels) {
   const std::string name = std::string("name") + std::string(8, '\0');
   struct Case {
     std::string name;
@@ -196,7 +196,7 @@ TEST(BlkidProbe, XfsAndFatLabels) {
   }
 }
 
-TEST(BlkidProbe, UuidTextForm) {
+TEST(FilesystemProbe, UuidTextForm) {
   std::array<std::uint8_t, 16> bytes{};
   for (int i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(i);
   EXPECT_EQ(fenko::blkid::fmt_uuid(bytes), "00010203-0405-0607-0809-0a0b0c0d0e0f");
@@ -205,7 +205,7 @@ TEST(BlkidProbe, UuidTextForm) {
   EXPECT_EQ(fenko::blkid::fmt_uuid(bytes), "abababab-abab-abab-abab-abababababf0");
 }
 
-TEST(BlkidProbe, LabelTextRule) {
+TEST(FilesystemProbe, LabelTextRule) {
   struct Case {
     std::string field;
     std::optional<std::string> label;
@@ -231,7 +231,7 @@ TEST(BlkidProbe, LabelTextRule) {
   }
 }
 
-TEST(BlkidProbe, EscapingForShells) {
+TEST(FilesystemProbe, EscapingForShells) {
   struct Case {
     std::string value;
     std::string escaped;
@@ -258,7 +258,7 @@ TEST(BlkidProbe, EscapingForShells) {
   }
 }
 
-TEST(BlkidProbe, ResultLine) {
+TEST(FilesystemProbe, ResultLine) {
   EXPECT_EQ(fenko::blkid::result_line("/dev/sda2", {{"TYPE", "swap"}}), "/dev/sda2: TYPE=\"swap\"\n");
   EXPECT_EQ(fenko::blkid::result_line("img", {{"TYPE", "vfat"}, {"LABEL", "a\"b\n"}}),
             "img: TYPE=\"vfat\" LABEL=\"a\\\"b\\x0a\"\n");
@@ -268,7 +268,7 @@ TEST(BlkidProbe, ResultLine) {
             "img: TYPE=\"vfat\" LABEL=\"\xEF\xBF\xBD\\$x\"\n");
 }
 
-TEST(BlkidProbe, HeadIsBounded) {
+TEST(FilesystemProbe, HeadIsBounded) {
   for (std::size_t size : {std::size_t{0}, std::size_t{3}, fenko::blkid::kHeadSize - 1,
                            fenko::blkid::kHeadSize, fenko::blkid::kHeadSize + 1, std::size_t{200000}}) {
     SCOPED_TRACE(size);
