@@ -1,5 +1,6 @@
 // The text functions: UTF-8 decoding, trimming, splitting, the strict number
-// parsers and the line reader fed through a pipe in chunks of varying size.
+// parsers, the lower-case mapping and the line reader fed through a pipe in
+// chunks of varying size.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include "check.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/text.hpp"
+#include "fenko/unicode.hpp"
 
 namespace {
 
@@ -27,6 +29,19 @@ void check_utf8(std::string_view data) {
   std::string again;
   for (char32_t c : fenko::utf8_decode(data)) fenko::utf8_append(again, c);
   FUZZ_CHECK(again == data);
+}
+
+// Lower-casing keeps valid text valid, never shortens it by more than the
+// two-byte capitals that lower to one byte (U+212A KELVIN SIGN is three bytes,
+// "k" one), keeps the bytes of invalid sequences, and leaves no A-Z behind.
+void check_lower(std::string_view data) {
+  const std::string lower = fenko::to_lower(data);
+  FUZZ_CHECK(lower.size() <= 3 * data.size());
+  FUZZ_CHECK(3 * lower.size() >= data.size());
+  if (fenko::is_utf8(data)) FUZZ_CHECK(fenko::is_utf8(lower));
+  for (char c : lower) FUZZ_CHECK(c < 'A' || c > 'Z');
+  const std::string valid = fenko::utf8_lossy(data);
+  FUZZ_CHECK(fenko::to_lower(fenko::to_lower(valid)) == fenko::to_lower(valid));
 }
 
 void check_white(std::string_view data) {
@@ -168,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view data(reinterpret_cast<const char*>(bytes), size);
   check_utf8(data);
   check_white(data);
+  check_lower(data);
   check_lines_of(data);
   check_line_reader(data, chunk_seed);
   check_numbers(data);

@@ -3,8 +3,8 @@
 
 Usage: tools/gen_unicode_tables.py [UCD_DIR] > platform/src/unicode_tables.cpp
 
-UCD_DIR holds UnicodeData.txt and DerivedCoreProperties.txt (default
-/usr/share/unicode). The output is committed so that building needs neither
+UCD_DIR holds UnicodeData.txt, DerivedCoreProperties.txt and SpecialCasing.txt
+(default /usr/share/unicode, from the unicode-data package). The output is committed so that building needs neither
 network access nor the data files.
 
 Tables:
@@ -12,6 +12,11 @@ Tables:
                   and Zs other than U+0020 (unassigned code points are Cn)
   kGraphemeExtend code points with Grapheme_Extend=Yes
 Both are sorted lists of inclusive ranges.
+  kLower          the full lower-case mapping: the simple lower-case field of
+                  UnicodeData, replaced by the lower-case field of the
+                  unconditional entries of SpecialCasing (no condition field);
+                  one to three code points, sorted by code point, identity
+                  mappings left out
 """
 
 import os
@@ -42,6 +47,34 @@ def read_categories(path):
                 continue
             categories[code] = category
     return categories
+
+
+def read_simple_lower(path):
+    """The simple lower-case field (14th) of UnicodeData, where it is set."""
+    lower = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split(";")
+            if len(fields) >= 14 and fields[13]:
+                lower[int(fields[0], 16)] = [int(fields[13], 16)]
+    return lower
+
+
+def read_special_lower(path):
+    """Lower-case fields of the SpecialCasing entries without a condition."""
+    lower = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = [p.strip() for p in line.split(";")]
+            # code; lower; title; upper; [condition;] -> a fifth field only
+            # when the entry has a condition.
+            if len(fields) > 4 and fields[4]:
+                continue
+            lower[int(fields[0], 16)] = [int(c, 16) for c in fields[1].split()]
+    return lower
 
 
 def read_property(path, wanted):
@@ -84,6 +117,21 @@ def emit_table(name, table):
     return "\n".join(lines)
 
 
+def emit_lower(mapping):
+    lines = ["constexpr LowerMapping kLower[] = {"]
+    for code in sorted(mapping):
+        target = mapping[code]
+        if target == [code]:
+            continue
+        if not 1 <= len(target) <= 3:
+            raise SystemExit(f"lower-case mapping of {code:04X} has {len(target)} code points")
+        padded = target + [0] * (3 - len(target))
+        parts = ", ".join(f"0x{c:04X}" for c in padded)
+        lines.append(f"    {{0x{code:04X}, {{{parts}}}}},")
+    lines.append("};")
+    return "\n".join(lines)
+
+
 def main():
     ucd = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
     categories = read_categories(os.path.join(ucd, "UnicodeData.txt"))
@@ -94,6 +142,9 @@ def main():
         if first.startswith("# DerivedCoreProperties-"):
             version = first[len("# DerivedCoreProperties-"):].removesuffix(".txt")
 
+    lower = read_simple_lower(os.path.join(ucd, "UnicodeData.txt"))
+    lower.update(read_special_lower(os.path.join(ucd, "SpecialCasing.txt")))
+
     not_printable = ranges(lambda c: categories[c] in NOT_PRINTABLE and c != 0x20)
     grapheme_extend = ranges(lambda c: c in extend)
 
@@ -102,7 +153,10 @@ def main():
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
+#include <string_view>
 
+#include "fenko/text.hpp"
 #include "fenko/unicode.hpp"
 
 namespace fenko {{
@@ -116,6 +170,15 @@ struct Range {{
 {emit_table("kNotPrintable", not_printable)}
 
 {emit_table("kGraphemeExtend", grapheme_extend)}
+
+// A character and what it becomes in lower case: up to three code points,
+// the unused ones 0.
+struct LowerMapping {{
+  char32_t code;
+  char32_t lower[3];
+}};
+
+{emit_lower(lower)}
 
 template <std::size_t N>
 bool in_table(const Range (&table)[N], char32_t c) {{
@@ -131,6 +194,34 @@ std::string_view unicode_version() {{ return "{version}"; }}
 bool is_printable(char32_t c) {{ return c <= 0x10FFFF && !in_table(kNotPrintable, c); }}
 
 bool is_grapheme_extend(char32_t c) {{ return in_table(kGraphemeExtend, c); }}
+
+std::string to_lower(std::string_view text) {{
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {{
+    const std::size_t length = utf8_char_length(text.substr(i));
+    const std::string_view one = text.substr(i, length);
+    i += length;
+    // A byte of an invalid sequence, and every ASCII character but A-Z, stays
+    // as it is.
+    if (length == 1) {{
+      const char b = one[0];
+      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+      continue;
+    }}
+    const char32_t c = utf8_decode(one)[0];
+    auto it = std::lower_bound(std::begin(kLower), std::end(kLower), c,
+                               [](const LowerMapping& m, char32_t v) {{ return m.code < v; }});
+    if (it == std::end(kLower) || it->code != c) {{
+      out.append(one);
+      continue;
+    }}
+    for (char32_t lower : it->lower)
+      if (lower != 0) utf8_append(out, lower);
+  }}
+  return out;
+}}
 
 }}  // namespace fenko""")
 

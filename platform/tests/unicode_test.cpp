@@ -86,4 +86,38 @@ TEST(Unicode, GraphemeExtend) {
   }
 }
 
+TEST(Unicode, ToLower) {
+  struct Case {
+    const char* text;
+    const char* lower;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"", "", "empty"},
+      {"Hello, WORLD 42!", "hello, world 42!", "ASCII: only A-Z change"},
+      {"\u00C9T\u00C9", "\u00E9t\u00E9", "Latin-1 capitals"},
+      {"\u0130", "i\u0307", "capital I with dot above becomes two characters"},
+      {"\u0130STANBUL", "i\u0307stanbul", "no language rule"},
+      {"\u212A", "k", "Kelvin sign"},
+      {"\u2126", "\u03C9", "ohm sign"},
+      {"\u0391\u0392\u0393\u03A3", "\u03B1\u03B2\u03B3\u03C3", "Greek, no final sigma"},
+      {"\u00DF\uFB01", "\u00DF\uFB01", "lower-case letters and ligatures stay"},
+      {"\u1F88", "\u1F80", "Greek capital with prosgegrammeni"},
+      {"\u0410\u042F", "\u0430\u044F", "Cyrillic"},
+      {"\U00010400", "\U00010428", "Deseret, four bytes"},
+      {"\U0001E900", "\U0001E922", "Adlam"},
+      {"A\u0301", "a\u0301", "combining marks stay"},
+      {"A\xff"
+       "B\xc3",
+       "a\xff"
+       "b\xc3",
+       "bytes of invalid sequences kept"},
+      {"\xed\xa0\x80Z", "\xed\xa0\x80z", "an encoded surrogate is invalid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(fenko::to_lower(c.text), c.lower);
+  }
+}
+
 }  // namespace

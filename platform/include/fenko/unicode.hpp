@@ -2,6 +2,7 @@
 // tools/gen_unicode_tables.py).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace fenko {
@@ -15,5 +16,13 @@ bool is_printable(char32_t c);
 
 // Grapheme_Extend=Yes: marks that join the character before them (U+0301).
 bool is_grapheme_extend(char32_t c);
+
+// The text in lower case, character by character: the simple lower-case
+// mapping of each character, or its unconditional one-to-many mapping where
+// there is one (U+0130 becomes "i" and U+0307; U+212A KELVIN SIGN becomes
+// "k"). No context or language rules (a final sigma is lowered like any
+// other). Meant for valid UTF-8; a byte of an invalid sequence is kept as it
+// is.
+std::string to_lower(std::string_view text);
 
 }  // namespace fenko
