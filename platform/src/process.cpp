@@ -32,12 +32,43 @@ bool default_sigpipe(struct sigaction* previous = nullptr) {
   return ::sigaction(SIGPIPE, &action, previous) == 0;
 }
 
-// Child side of run_and_wait: only async-signal-safe calls from here on. The
+// What a child puts in place before the command starts: `pipe_end` (when not
+// -1) becomes descriptor `target`, and with `quiet_stderr` descriptor 2 is
+// /dev/null.
+struct ChildSetup {
+  int pipe_end = -1;
+  int target = -1;
+  bool quiet_stderr = false;
+};
+
+// The descriptors of a ChildSetup put in place, in the child; errno on failure.
+int apply_setup(const ChildSetup& setup) {
+  if (setup.pipe_end == setup.target && setup.pipe_end >= 0) {
+    // Already in place: only its close-on-exec flag goes.
+    if (::fcntl(setup.pipe_end, F_SETFD, 0) < 0) return errno;
+  } else if (setup.pipe_end >= 0) {
+    if (::dup2(setup.pipe_end, setup.target) < 0) return errno;
+    ::close(setup.pipe_end);
+  }
+  if (setup.quiet_stderr) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0) return errno;
+    if (null != STDERR_FILENO) {
+      if (::dup2(null, STDERR_FILENO) < 0) return errno;
+      ::close(null);
+    }
+  }
+  return 0;
+}
+
+// Child side of a start: only async-signal-safe calls from here on. The
 // errno of a failed start goes back through `report`, which closes itself
 // when execvp succeeds.
-[[noreturn]] void start_child(const std::vector<char*>& argv, int report) {
-  int code = 0;
-  if (!default_sigpipe()) {
+[[noreturn]] void start_child(const std::vector<char*>& argv, const ChildSetup& setup, int report) {
+  int code = apply_setup(setup);
+  if (code != 0) {
+    // reported below
+  } else if (!default_sigpipe()) {
     code = errno;
   } else {
     ::execvp(argv[0], argv.data());
@@ -107,7 +138,11 @@ int ChildStatus::signal() const {
   return WTERMSIG(wait_status);
 }
 
-Result<ChildStatus> run_and_wait(std::span<const std::string> words) {
+namespace {
+
+// Starts the command with the setup in place: the child's pid once execvp has
+// succeeded, or the start error (the failed child reaped).
+Result<pid_t> start(std::span<const std::string> words, const ChildSetup& setup) {
   if (words.empty()) return os_error(ENOENT);
   std::vector<char*> argv = make_argv(words);
   // What is still buffered would otherwise be written twice, or after the
@@ -125,16 +160,49 @@ Result<ChildStatus> run_and_wait(std::span<const std::string> words) {
   }
   if (pid == 0) {
     ::close(report[0]);
-    start_child(argv, report[1]);
+    start_child(argv, setup, report[1]);
   }
   ::close(report[1]);
   int start_error = read_start_error(report[0]);
   ::close(report[0]);
+  if (start_error != 0) {
+    (void)wait_for(pid);
+    return os_error(start_error);
+  }
+  return pid;
+}
 
-  Result<int> status = wait_for(pid);
-  if (start_error != 0) return os_error(start_error);
-  if (!status) return std::unexpected(status.error());
-  return ChildStatus{*status};
+// A pipe for a child: `child_end` of the pair becomes the child's descriptor
+// `target`, the other end is the caller's.
+Result<PipedChild> start_piped(std::span<const std::string> words, bool child_reads, ChildSetup setup) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return os_error();
+  UniqueFd read_end(fds[0]);
+  UniqueFd write_end(fds[1]);
+  setup.pipe_end = child_reads ? read_end.get() : write_end.get();
+  setup.target = child_reads ? STDIN_FILENO : STDOUT_FILENO;
+  pid_t pid = FENKO_TRY(start(words, setup));
+  return PipedChild{pid, child_reads ? std::move(write_end) : std::move(read_end)};
+}
+
+}  // namespace
+
+Result<ChildStatus> run_and_wait(std::span<const std::string> words) {
+  pid_t pid = FENKO_TRY(start(words, ChildSetup{}));
+  return wait_child(pid);
+}
+
+Result<PipedChild> start_with_input_pipe(std::span<const std::string> words) {
+  return start_piped(words, true, ChildSetup{});
+}
+
+Result<PipedChild> start_with_output_pipe(std::span<const std::string> words) {
+  return start_piped(words, false, ChildSetup{.quiet_stderr = true});
+}
+
+Result<ChildStatus> wait_child(pid_t pid) {
+  int status = FENKO_TRY(wait_for(pid));
+  return ChildStatus{status};
 }
 
 std::string default_shell() {

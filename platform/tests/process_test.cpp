@@ -192,6 +192,97 @@ TEST_F(ProcessTest, RunAndWaitFlushesStandardOutputFirst) {
   EXPECT_EQ(read_bytes(out_path), "parent child\nafter\n");
 }
 
+// Everything the pipe gives until its end.
+std::string read_to_end(int fd) {
+  std::string all;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(buf, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+TEST_F(ProcessTest, InputPipeFeedsTheChild) {
+  ScopedEnv path("PATH", bin_);
+  auto child = fenko::start_with_input_pipe(std::vector<std::string>{
+      "fixsh", "-c", "read a; read b; printf '%s+%s' \"$a\" \"$b\" >'" + log_ + "'; exit 4"});
+  ASSERT_TRUE(child.has_value()) << child.error().text();
+  ASSERT_TRUE(fenko::write_all(child->pipe.get(), "x\ny\n").has_value());
+  child->pipe = fenko::UniqueFd();
+  auto status = fenko::wait_child(child->pid);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->exit_code(), 4);
+  EXPECT_EQ(read_bytes(log_), "x+y");
+}
+
+TEST_F(ProcessTest, OutputPipeReadsTheChildAndDropsItsErrors) {
+  ScopedEnv path("PATH", bin_);
+  // A megabyte on standard error must neither block the child nor show.
+  auto child = fenko::start_with_output_pipe(
+      std::vector<std::string>{"fixsh", "-c",
+                               "i=0; while [ $i -lt 1024 ]; do printf '%01024d' 0 >&2; i=$((i+1)); done; "
+                               "if [ /proc/self/fd/2 -ef /dev/null ]; then printf 'null'; fi; exit 2"});
+  ASSERT_TRUE(child.has_value()) << child.error().text();
+  EXPECT_EQ(read_to_end(child->pipe.get()), "null");
+  auto status = fenko::wait_child(child->pid);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->exit_code(), 2);
+}
+
+TEST_F(ProcessTest, PipedStartsFailWithTheStartError) {
+  ScopedEnv path("PATH", bin_);
+  struct Case {
+    std::string name;
+    std::vector<std::string> words;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"not found", {"nosuchprogram"}, ENOENT},
+      {"not executable", {"plain"}, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto in = fenko::start_with_input_pipe(c.words);
+    ASSERT_FALSE(in.has_value());
+    EXPECT_EQ(in.error().code, c.error);
+    auto out = fenko::start_with_output_pipe(c.words);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().code, c.error);
+  }
+}
+
+TEST_F(ProcessTest, PipedChildrenHaveDefaultSigpipe) {
+  ScopedEnv path("PATH", bin_);
+  ScopedIgnoreSigpipe ignore;
+  BrokenPipeOn9 broken;
+  for (bool input : {true, false}) {
+    SCOPED_TRACE(input ? "input pipe" : "output pipe");
+    const std::vector<std::string> words = {"pipewriter"};
+    auto child = input ? fenko::start_with_input_pipe(words) : fenko::start_with_output_pipe(words);
+    ASSERT_TRUE(child.has_value());
+    child->pipe = fenko::UniqueFd();
+    auto status = fenko::wait_child(child->pid);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->signaled());
+    EXPECT_EQ(status->signal(), SIGPIPE);
+  }
+}
+
+TEST_F(ProcessTest, WaitFailsWhenChildrenAreReapedBySigchldIgnored) {
+  ScopedEnv path("PATH", bin_);
+  sighandler_t old = ::signal(SIGCHLD, SIG_IGN);
+  auto child = fenko::start_with_output_pipe(std::vector<std::string>{"zero"});
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(read_to_end(child->pipe.get()), "");
+  auto status = fenko::wait_child(child->pid);
+  ::signal(SIGCHLD, old);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().code, ECHILD);
+}
+
 // Runs exec_command in a forked child. The child sends back the error that
 // exec_command returned; the parent reaps it.
 struct ExecOutcome {

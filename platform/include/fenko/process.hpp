@@ -7,10 +7,13 @@
 // reports the error in its own words.
 #pragma once
 
+#include <sys/types.h>
+
 #include <span>
 #include <string>
 
 #include "fenko/error.hpp"
+#include "fenko/files.hpp"
 
 namespace fenko {
 
@@ -37,6 +40,30 @@ struct ChildStatus {
 // could be made) is the error, never a child status; so is a failed wait.
 // No signal disposition is changed while waiting.
 Result<ChildStatus> run_and_wait(std::span<const std::string> words);
+
+// A child started with a pipe on one of its standard descriptors; the caller
+// holds the other end of that pipe (close-on-exec) and waits for the child
+// with wait_child once it is done with the pipe.
+struct PipedChild {
+  pid_t pid = -1;
+  UniqueFd pipe;
+};
+
+// The two variants of run_and_wait, with the same start rules: standard
+// output is flushed first, the child has SIGPIPE at its default action, and a
+// command that cannot be started is the error, never a child status (the
+// child that failed is reaped before the error comes back).
+//
+// The child's standard input is a pipe whose write end the caller holds;
+// standard output and error are shared. Closing the write end is the end of
+// the child's input.
+Result<PipedChild> start_with_input_pipe(std::span<const std::string> words);
+// The child's standard output is a pipe whose read end the caller holds, its
+// standard error is /dev/null; standard input is shared.
+Result<PipedChild> start_with_output_pipe(std::span<const std::string> words);
+// Waits until the child has ended (resumed after an interruption); a failed
+// wait (ECHILD when SIGCHLD is ignored) is the error.
+Result<ChildStatus> wait_child(pid_t pid);
 
 // The shell to start when none is named: SHELL when it is set and valid UTF-8
 // (also when empty), else "/bin/sh".
