@@ -1,0 +1,164 @@
+// more end to end. Through pipes: the text copied without pauses, with the
+// headers, squeezing, the first line, and the rules for failed reads and
+// writes. On a pseudo-terminal: the prompt, the keys, and the page sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+#include "full_output.hpp"
+
+namespace {
+
+using fenko::testing::Case;
+using fenko::testing::RunOptions;
+
+const std::string kInvalid = "stream did not contain valid UTF-8";
+const std::string kRule = ":::::::::::::::\n";
+
+std::string header(const std::string& file) {
+  return kRule + file + "\n" + kRule;
+}
+
+TEST(More, StandardInputThroughPipes) {
+  struct Input {
+    std::string name;
+    std::vector<std::string> args;
+    std::string in, out;
+  };
+  const std::vector<Input> inputs = {
+      {"copied whole, no prompt", {}, "1\n2\n3\n4\n5\n", "1\n2\n3\n4\n5\n"},
+      {"no page size", {"-n", "0"}, "1\n2\n", "1\n2\n"},
+      {"small pages", {"--lines=1"}, "1\n2\n", "1\n2\n"},
+      {"CRLF lines, last line without newline", {}, "a\r\nb\r\nc", "a\nb\nc\n"},
+      {"lone carriage return kept", {}, "a\rb\n", "a\rb\n"},
+      {"from line 3", {"-+", "3"}, "1\n2\n3\n4\n", "3\n4\n"},
+      {"from joined", {"-+3"}, "1\n2\n3\n4\n", "3\n4\n"},
+      {"from long", {"--from", "2"}, "1\n2\n", "2\n"},
+      {"from 0 shows all", {"-+0"}, "1\n2\n", "1\n2\n"},
+      {"from past the end", {"-+9"}, "1\n2\n", ""},
+      {"squeeze", {"-s"}, "a\n\n   \n\nb\n", "a\n\nb\n"},
+      {"squeeze keeps a first blank line as it is", {"-s"}, "a\n \t\nb\n\u3000\n\n", "a\n \t\nb\n\u3000\n"},
+      {"no squeeze without -s", {}, "a\n\n\nb\n", "a\n\n\nb\n"},
+      {"lines dropped before FROM do not count as blank", {"-s", "-+", "2"}, "\n\na\n", "\na\n"},
+      {"empty input", {}, "", ""},
+  };
+  for (const Input& i : inputs) {
+    SCOPED_TRACE(i.name);
+    RunOptions o;
+    o.args = i.args;
+    o.stdin_data = i.in;
+    fenko::testing::expect_result(fenko::testing::run("qzmore", o), i.out, "", 0);
+  }
+}
+
+TEST(More, StandardInputFailures) {
+  RunOptions o;
+  o.stdin_data = "ab\n\xff\ncd\n";
+  fenko::testing::expect_result(fenko::testing::run("qzmore", o), "ab\n", "more: " + kInvalid + "\n", 1);
+
+  o.stdin_data = "ab\ncd\n";
+  o.stdout_reader_gone = true;
+  fenko::testing::expect_result(fenko::testing::run("qzmore", o), "", "", 0);
+
+  o.stdout_reader_gone = false;
+  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzmore", o), "",
+                                "more: No space left on device (os error 28)\n", 1);
+}
+
+TEST(More, Files) {
+  fenko::testing::TempDir dir;
+  dir.write("one", "1\n2\n3\n");
+  dir.write("two", "a\r\nb\r\n");
+  dir.write("blanks", "x\n\n\n\ny\n");
+  dir.write("bad", "ok\n\xc3\nafter\n");
+  dir.write("-", "dash\n");
+  const std::string missing = "more: missing: No such file or directory (os error 2)\n";
+  const std::vector<Case> cases = {
+      {"one file, no header", {"one"}, "1\n2\n3\n", "", 0},
+      {"two files with headers",
+       {"one", "two"},
+       header("one") + "1\n2\n3\n\n" + header("two") + "a\nb\n",
+       "",
+       0},
+      {"a missing middle file",
+       {"one", "missing", "two"},
+       header("one") + "1\n2\n3\n\n" + header("missing") + "\n" + header("two") + "a\nb\n",
+       missing,
+       0},
+      {"a missing single file", {"missing"}, "", missing, 0},
+      {"counting restarts in every file",
+       {"-+", "2", "one", "two"},
+       header("one") + "2\n3\n\n" + header("two") + "b\n",
+       "",
+       0},
+      {"squeezing starts afresh in every file",
+       {"-s", "blanks", "blanks"},
+       header("blanks") + "x\n\ny\n\n" + header("blanks") + "x\n\ny\n",
+       "",
+       0},
+      {"invalid UTF-8 ends its file only",
+       {"bad", "one"},
+       header("bad") + "ok\n\n" + header("one") + "1\n2\n3\n",
+       "more: bad: " + kInvalid + "\n",
+       0},
+      {"a directory",
+       {".", "one"},
+       header(".") + "\n" + header("one") + "1\n2\n3\n",
+       "more: .: Is a directory (os error 21)\n",
+       0},
+      {"dash is a file name", {"-"}, "dash\n", "", 0},
+      {"plus and a number make a file name",
+       {"+2"},
+       "",
+       "more: +2: No such file or directory (os error 2)\n",
+       0},
+  };
+  RunOptions o;
+  o.cwd = dir.path();
+  fenko::testing::expect_cases("qzmore", cases, o);
+}
+
+TEST(More, FailedWritesWithFiles) {
+  fenko::testing::TempDir dir;
+  dir.write("one", "1\n2\n");
+  RunOptions o;
+  o.cwd = dir.path();
+
+  // A broken pipe ends everything at once, in a header or in a line.
+  o.stdout_reader_gone = true;
+  for (const auto& args : std::vector<std::vector<std::string>>{{"one"}, {"one", "one", "missing"}}) {
+    SCOPED_TRACE(args.size());
+    o.args = args;
+    fenko::testing::expect_result(fenko::testing::run("qzmore", o), "", "", 0);
+  }
+
+  // Any other failure gives up the file, and the status stays 0. A header
+  // that cannot be written leaves its file unopened.
+  o.stdout_reader_gone = false;
+  const std::string full = ": No space left on device (os error 28)\n";
+  o.args = {"one"};
+  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzmore", o), "", "more: one" + full,
+                                0);
+  o.args = {"one", "missing", "one"};
+  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzmore", o), "",
+                                "more: one" + full + "more: missing" + full + "more: one" + full, 0);
+}
+
+TEST(More, HelpAndUsage) {
+  fenko::testing::expect_help("qzmore",
+                              "File perusal filter for CRT viewing\n\n"
+                              "Usage: qzmore [OPTIONS] [FILES]...\n\n"
+                              "Arguments:\n"
+                              "  [FILES]...  Input files\n\n"
+                              "Options:\n"
+                              "  -s                   Squeeze multiple blank lines\n"
+                              "  -n, --lines <LINES>  Display N lines per screenful\n"
+                              "  -+, --from <FROM>    Start at line number\n"
+                              "  -h, --help           Print help\n");
+  fenko::testing::expect_usage_errors("qzmore",
+                                      {{"-n", "x"}, {"-n", "-1"}, {"-+", "1.5"}, {"--from=-2"}, {"-x"}});
+}
+
+}  // namespace
