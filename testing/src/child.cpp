@@ -155,6 +155,8 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     ::setpgid(0, 0);
   }
 
+  if (plan.mount_namespace && ::setns(plan.mount_namespace.get(), CLONE_NEWNS) != 0)
+    child_fail(plan, "setns", "CLONE_NEWNS", errno);
   if (plan.new_namespace) {
     if (::unshare(CLONE_NEWNS) != 0) child_fail(plan, "unshare", "CLONE_NEWNS", errno);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)

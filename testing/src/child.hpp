@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fenko/files.hpp"
+
 namespace fenko::testing::detail {
 
 // The status of a child whose set-up failed; its message arrives on the
@@ -40,6 +42,7 @@ struct ChildPlan {
   std::vector<char*> envp;
 
   bool new_namespace = false;
+  UniqueFd mount_namespace;  // entered instead of making a new one
   std::vector<Tree> trees;
   std::vector<Bind> binds;
   std::vector<int> bind_fds;  // filled in by the child

@@ -148,6 +148,13 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   plan.bind_fds.assign(plan.binds.size(), -1);
   for (const auto& [root, entries] : o.trees) plan.trees.push_back(plan_tree(root, entries));
   plan.new_namespace = !plan.binds.empty() || !plan.trees.empty();
+  if (o.mount_namespace_of) {
+    if (plan.new_namespace)
+      throw std::invalid_argument("fenko-testing: mount_namespace_of with files, trees or binds");
+    const std::string ns = "/proc/" + std::to_string(*o.mount_namespace_of) + "/ns/mnt";
+    plan.mount_namespace = UniqueFd(::open(ns.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!plan.mount_namespace) harness_errno("open " + ns);
+  }
   plan.cwd = o.cwd ? &*o.cwd : nullptr;
   plan.stdin_file = o.stdin_file ? &*o.stdin_file : nullptr;
   plan.stdin_closed = o.stdin_closed;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fenko/testing/fixtures.hpp"
+
 namespace fenko::testing {
 
 // Absolute path of a built program ("qzaddpart") and of the directory that
@@ -120,6 +122,11 @@ struct RunOptions {
   // the files, after the trees. The source must be reachable by the program's
   // user (see drop_privileges).
   std::map<std::string, std::string> binds;  // "/proc/interrupts" -> "/tmp/.../interrupts"
+  // The child enters the mount namespace of this process (setns through
+  // /proc/{pid}/ns/mnt) instead of making one of its own, so the program sees
+  // the fixtures of a program started before with start() while that one
+  // runs. Not together with files, trees or binds.
+  std::optional<pid_t> mount_namespace_of;
 
   std::vector<FenceRule> fence;  // installed right before exec
   // setgroups({}), gid and uid 65534 right before exec. The program runs
@@ -164,6 +171,34 @@ RunResult run(std::string_view program, const RunOptions& options = {});
 RunResult run(std::string_view program, std::vector<std::string> args);
 // Runs a path that is not one of the built programs (a fixture script).
 RunResult run_path(const std::string& path, const RunOptions& options);
+
+// A program started in the background, such as a server the test talks to
+// while it runs: the file at `path` (bin_path("qzNAME") for a built program). The options are those of run()
+// except stdin_data, pty and fence, which are refused; standard input is /dev/null unless stdin_file names
+// another file, and standard output and error go to files that wait() reads. The constructor returns once the
+// program has been executed, so its namespace and fixtures are up. The process is killed by its pid (SIGKILL)
+// and reaped when the object goes, unless it has been waited for.
+class Started {
+ public:
+  Started(const std::string& path, const RunOptions& options);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Waits until the program ends by itself, for at most `timeout`, then kills
+  // it (timed_out); what it wrote and how it ended.
+  RunResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Sends the signal, then waits as above.
+  RunResult stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+ private:
+  TempDir dir_;  // the files of standard output and error
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  bool reaped_ = false;
+  int wait_status_ = 0;
+};
 
 // True when the test runs as root with the kernel features the fixtures need
 // (mount namespaces); tests that need them skip otherwise.
