@@ -10,4 +10,5 @@
 #include "fenko/testing/hardware.hpp"
 #include "fenko/testing/process.hpp"
 #include "fenko/testing/pty.hpp"
+#include "fenko/testing/records.hpp"
 #include "fenko/testing/run.hpp"
