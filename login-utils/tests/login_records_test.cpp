@@ -1,7 +1,7 @@
 #include "login-utils/login_records.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <optional>
@@ -22,8 +22,13 @@ fenko::login::UtmpRecord parse(const std::string& bytes) {
 }
 
 TEST(LoginRecords, Fields) {
-  const auto r = parse(utmp_record(
-      {.type = -1, .gap = 0xffff, .pid = 70000, .line = "pts/0", .user = "root", .host = "ws7", .seconds = -5}));
+  const auto r = parse(utmp_record({.type = -1,
+                                    .gap = 0xffff,
+                                    .pid = 70000,
+                                    .line = "pts/0",
+                                    .user = "root",
+                                    .host = "ws7",
+                                    .seconds = -5}));
   EXPECT_EQ(r.type, -1);
   EXPECT_EQ(r.pid, 70000);
   EXPECT_EQ(r.line, "pts/0" + std::string(27, '\0'));
@@ -45,7 +50,8 @@ TEST(LoginRecords, FieldTexts) {
       {"no NUL", std::string(32, 'a'), std::string(32, 'a'), std::string(32, 'a')},
       {"letters after a NUL", std::string("root\0xyz\0\0", 10), "root", std::string("root\0xyz", 8)},
       {"invalid UTF-8", "a\xff\xc3", "a\uFFFD\uFFFD", "a\uFFFD\uFFFD"},
-      {"bytes after the NUL are never looked at", std::string("ok\0\xff", 4), "ok", std::string("ok\0\uFFFD", 6)},
+      {"bytes after the NUL are never looked at", std::string("ok\0\xff", 4), "ok",
+       std::string("ok\0\uFFFD", 6)},
       {"controls: the dump masks all but NUL", std::string("\x1b[1m\n\x7f\xc2\x85\0\t\0", 11),
        "\x1b[1m\n\x7f\xc2\x85", std::string("?[1m???\0?", 9)},
   };
@@ -97,7 +103,8 @@ TEST(LoginRecords, NewestRecordsHoldsOnlyWhatCanBeShown) {
     std::vector<std::int32_t> newest_first;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, {5, 4, 3, 2, 1}}, {0, {}}, {2, {5, 4}}, {9, {5, 4, 3, 2, 1}}, {UINT64_MAX, {5, 4, 3, 2, 1}},
+      {std::nullopt, {5, 4, 3, 2, 1}}, {0, {}}, {2, {5, 4}}, {9, {5, 4, 3, 2, 1}},
+      {UINT64_MAX, {5, 4, 3, 2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit.value_or(-1));
@@ -121,7 +128,9 @@ TEST(LoginRecords, RowStart) {
        {.line = "tty1", .user = "abcdefghi"},
        "abcdefghi tty1                          "},
       {"U+FFFD counts one", {.user = "\xff"}, "\uFFFD" + std::string(7, ' ') + std::string(31, ' ')},
-      {"controls are ?", {.line = "\n", .user = "\x1b", .host = "\xc2\x9b"}, "?        ?            ?                "},
+      {"controls are ?",
+       {.line = "\n", .user = "\x1b", .host = "\xc2\x9b"},
+       "?        ?            ?                "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

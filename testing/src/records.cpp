@@ -48,7 +48,8 @@ std::string utmp_record(const UtmpFields& f) {
   r.u32(336, static_cast<std::uint32_t>(f.session));
   r.u32(340, static_cast<std::uint32_t>(f.seconds));
   r.u32(344, static_cast<std::uint32_t>(f.microseconds));
-  for (std::size_t i = 0; i < f.address.size(); ++i) r.u32(348 + 4 * i, static_cast<std::uint32_t>(f.address[i]));
+  for (std::size_t i = 0; i < f.address.size(); ++i)
+    r.u32(348 + 4 * i, static_cast<std::uint32_t>(f.address[i]));
   r.text(364, 20, f.reserved);
   return r.take();
 }

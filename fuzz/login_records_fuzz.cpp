@@ -1,0 +1,80 @@
+// Login record files of any content: the records counted and read, and the
+// texts of their fields as the listings and the dump show them.
+// fuzz-libraries: fenko_login-utils_lib
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.hpp"
+#include "fenko/files.hpp"
+#include "fenko/text.hpp"
+#include "login-utils/login_records.hpp"
+
+namespace {
+
+// No control character but NUL is left in shown text.
+bool masked(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c >= 0x01 && c < 0x20) || c == 0x7f) return false;
+    if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0 &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
+void check_field(std::string_view bytes) {
+  const std::string text = fenko::login::bytes_to_string(bytes);
+  FUZZ_CHECK(fenko::is_utf8(text));
+  FUZZ_CHECK(text.find('\0') == std::string::npos);
+  FUZZ_CHECK(text == fenko::utf8_lossy(bytes.substr(0, bytes.find('\0'))));
+
+  const std::string dump = fenko::login::dump_field_text(bytes);
+  FUZZ_CHECK(fenko::is_utf8(dump));
+  FUZZ_CHECK(dump.empty() || dump.back() != '\0');
+  FUZZ_CHECK(masked(dump));
+  if (bytes.find('\0') == std::string_view::npos) FUZZ_CHECK(dump == fenko::mask_controls(text));
+  // The dump shows as many NULs before its last character as the field has
+  // before its last other byte.
+  const std::size_t last = bytes.find_last_not_of('\0');
+  const std::size_t nuls =
+      last == std::string_view::npos
+          ? 0
+          : static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + last, '\0'));
+  FUZZ_CHECK(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\0')) == nuls);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  fenko::UniqueFd fd(::memfd_create("records", MFD_CLOEXEC));
+  FUZZ_CHECK(static_cast<bool>(fd));
+  FUZZ_CHECK(fenko::write_all(fd.get(), input).has_value());
+
+  const std::uint64_t count = fenko::login::utmp_record_count(fd.get());
+  FUZZ_CHECK(count == size / fenko::login::kUtmpRecordSize);
+  FUZZ_CHECK(::lseek(fd.get(), 0, SEEK_SET) == 0);
+  std::uint64_t seen = 0;
+  fenko::login::read_utmp_records(fd.get(), count + 1, [&](const fenko::login::UtmpRecord& r) {
+    const std::string_view bytes = input.substr(seen * fenko::login::kUtmpRecordSize);
+    FUZZ_CHECK(r.line == bytes.substr(8, 32));
+    FUZZ_CHECK(r.user == bytes.substr(44, 32));
+    FUZZ_CHECK(r.host == bytes.substr(76, 256));
+    check_field(r.line);
+    check_field(r.user);
+    check_field(r.host);
+    const std::string row = fenko::login::login_row_start(r);
+    FUZZ_CHECK(fenko::is_utf8(row) && masked(row) && row.find('\0') == std::string::npos);
+    ++seen;
+  });
+  FUZZ_CHECK(seen == count);
+  check_field(input);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// lastb: the failed-login records of a record file, newest first, and the
+// time of the oldest of them.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/time.hpp"
+#include "login-utils/login_records.hpp"
+
+namespace {
+
+constexpr std::string_view kCommand = "lastb";
+
+struct Args {
+  std::optional<std::uint64_t> num;
+  std::optional<std::string> file;
+  bool ip = false;
+  std::vector<std::string> users;
+};
+
+// Local date and time without seconds or year; any 32-bit time has one.
+std::string format_time(std::int32_t seconds) {
+  return *fenko::format_local_time(seconds, "%a %b %e %H:%M");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  Args args;
+  fenko::cli::Parser(kCommand, "Show listing of bad login attempts")
+      .value(args.num, {.id = "num", .short_name = 'n', .help = "Number of lines to show"})
+      .value(args.file,
+             {.id = "file", .short_name = 'f', .help = "Use specific file instead of /var/log/btmp"})
+      .flag(args.ip, {.id = "ip", .short_name = 'i', .help = "Show IP addresses as well as host names"})
+      .operands(args.users, {.id = "users", .help = "Usernames to filter"})
+      .parse(argc, argv);
+  const std::string path = args.file.value_or("/var/log/btmp");
+
+  auto fd = fenko::open_file(path, O_RDONLY);
+  if (!fd) fenko::fail("{}: {}", path, fd.error());
+  const std::uint64_t count = fenko::login::utmp_record_count(fd->get());
+  if (::lseek(fd->get(), 0, SEEK_SET) < 0) fenko::fail("{}: {}", path, fenko::Error::last_os());
+  if (count == 0) return 0;
+
+  // Only what can be printed is held: the first qualifying record's time for
+  // the trailer and the newest qualifying records of the users asked for.
+  std::optional<std::int32_t> begins;
+  fenko::login::NewestRecords rows(args.num);
+  fenko::login::read_utmp_records(fd->get(), count, [&](const fenko::login::UtmpRecord& r) {
+    if (r.type == 0) return;
+    const std::string user = fenko::login::bytes_to_string(r.user);
+    if (user.empty()) return;
+    if (!begins) begins = r.seconds;
+    if (fenko::login::user_wanted(args.users, user)) rows.push(r);
+  });
+  *fd = fenko::UniqueFd();
+
+  for (const fenko::login::UtmpRecord& r : rows)
+    fenko::out("{}{}\n", fenko::login::login_row_start(r), format_time(r.seconds));
+  if (begins) fenko::out("\nbtmp begins {}\n", format_time(*begins));
+}
