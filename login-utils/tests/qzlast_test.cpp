@@ -229,6 +229,9 @@ TEST(LastAndLastb, DefaultFiles) {
 }
 
 TEST(LastAndLastb, MemoryStaysSmallOnHugeFiles) {
+  // The address sanitizer keeps freed memory in quarantine: its peak says
+  // nothing about what the program holds.
+  if (fenko::testing::sanitized_build()) GTEST_SKIP() << "peak size under the sanitizers";
   fenko::testing::TempDir dir;
   const std::string small = dir.write("small", rec(7, "root"));
   const std::string huge = dir.file("huge");
