@@ -102,5 +102,5 @@ set(FENKO_PROGRAMS
 # Libraries of the suite that a group's library and tests use besides the
 # group's own: group, then the libraries separated by spaces.
 set(FENKO_GROUP_LIBRARIES
-  "sys-utils|fenko_irq_utils"
+  "sys-utils|fenko_irq_utils fenko_common"
 )

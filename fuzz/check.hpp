@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace fenko::fuzz {
 
@@ -46,6 +48,51 @@ class TempFile {
  private:
   std::string dir_;
   std::string path_;
+};
+
+// A directory made for this run (removed with what is in it when the run
+// ends), for targets whose reader walks a tree laid out like /proc.
+class TempTree {
+ public:
+  TempTree() {
+    char dir[] = "/tmp/fenko-fuzz-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) failed("mkdtemp", __FILE__, __LINE__);
+    root_ = dir;
+  }
+  ~TempTree() {
+    clear();
+    ::rmdir(root_.c_str());
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& root() const { return root_; }
+  // Everything below the root goes.
+  void clear() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(root_, ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+  // A file or a symbolic link at a relative path; missing directories are made.
+  void file(const std::string& rel, std::string_view bytes) {
+    const std::string path = parent(rel);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) failed("open a tree file", __FILE__, __LINE__);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+      failed("write a tree file", __FILE__, __LINE__);
+    if (std::fclose(f) != 0) failed("close a tree file", __FILE__, __LINE__);
+  }
+  void link(const std::string& rel, const std::string& target) {
+    if (::symlink(target.c_str(), parent(rel).c_str()) != 0) failed("symlink", __FILE__, __LINE__);
+  }
+
+ private:
+  std::string parent(const std::string& rel) {
+    const std::filesystem::path path = root_ + "/" + rel;
+    std::filesystem::create_directories(path.parent_path());
+    return path;
+  }
+  std::string root_;
 };
 
 }  // namespace fenko::fuzz

@@ -204,6 +204,34 @@ Result<std::vector<std::string>> list_directory(const std::string& path) {
   }
 }
 
+Result<void> each_directory_entry(const std::string& path,
+                                  const std::function<void(std::string_view)>& each) {
+  FENKO_TRY(check_path(path));
+  DIR* dir = ::opendir(path.c_str());  // the C library opens it close-on-exec
+  if (dir == nullptr) return os_error();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") each(name);
+  }
+  ::closedir(dir);
+  return {};
+}
+
+Result<std::string> read_link(const std::string& path) {
+  FENKO_TRY(check_path(path));
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return os_error();
+    // A target that fills the buffer may have been cut: read again with more room.
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
 Result<struct stat> file_status(const std::string& path) {
   FENKO_TRY(check_path(path));
   struct stat st{};

@@ -340,6 +340,15 @@ TEST(Files, DirectoryListingAndStatus) {
   ASSERT_FALSE(not_dir);
   EXPECT_EQ(not_dir.error().code, ENOTDIR);
 
+  std::vector<std::string> streamed;
+  ASSERT_TRUE(
+      fenko::each_directory_entry(dir.path(), [&](std::string_view name) { streamed.emplace_back(name); }));
+  std::sort(streamed.begin(), streamed.end());
+  EXPECT_EQ(streamed, *names);
+  auto stream_missing = fenko::each_directory_entry(dir.file("nothing"), [](std::string_view) {});
+  ASSERT_FALSE(stream_missing);
+  EXPECT_EQ(stream_missing.error().code, ENOENT);
+
   auto followed = fenko::file_status(dir.file("link"));
   ASSERT_TRUE(followed);
   EXPECT_TRUE(S_ISREG(followed->st_mode));
@@ -353,6 +362,22 @@ TEST(Files, DirectoryListingAndStatus) {
 }
 
 }  // namespace
+
+TEST(Files, LinkTargets) {
+  fenko::testing::TempDir dir;
+  dir.write("file", "");
+  const std::string long_target(3000, 'x');
+  for (const std::string& target : {"b"s, "a\x1b\xff"s, long_target}) {
+    SCOPED_TRACE(target.size());
+    const std::string link = dir.file("link");
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(fenko::read_link(link), target);
+  }
+  EXPECT_EQ(fenko::read_link(dir.file("file")).error().code, EINVAL);
+  EXPECT_EQ(fenko::read_link(dir.file("nothing")).error().code, ENOENT);
+  EXPECT_FALSE(fenko::read_link("a\0b"s));
+}
 
 TEST(Files, PathsWithAZeroByteAreRefused) {
   fenko::testing::TempDir dir;

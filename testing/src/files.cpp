@@ -72,6 +72,19 @@ std::string TempDir::write(std::string_view name, std::string_view content, mode
   return path;
 }
 
+void write_tree(const std::string& root, const std::map<std::string, std::string>& entries) {
+  for (const auto& [rel, content] : entries) {
+    const std::filesystem::path path = root + "/" + rel;
+    std::filesystem::create_directories(rel.ends_with("/") ? path : path.parent_path());
+    if (rel.ends_with("/")) continue;
+    if (content.starts_with("->")) {
+      std::filesystem::create_symlink(content.substr(2), path);
+    } else {
+      write_bytes(path, 0, content);
+    }
+  }
+}
+
 std::string read_bytes(const std::string& path, std::uint64_t offset, std::size_t len) {
   UniqueFd fd(open_or_fail(path, O_RDONLY));
   std::string out;

@@ -66,6 +66,15 @@ Result<std::string> read_text_file(const std::string& path);
 // of an entry is the error; no partial list is returned.
 Result<std::vector<std::string>> list_directory(const std::string& path);
 
+// The same entries handed to `each` one at a time while the directory is
+// open. A failed open is the error; a failed read of an entry ends the
+// listing there without one.
+Result<void> each_directory_entry(const std::string& path, const std::function<void(std::string_view)>& each);
+
+// The target of a symbolic link (readlink(2)) as the bytes stand, whatever
+// its length.
+Result<std::string> read_link(const std::string& path);
+
 // stat(2), following symbolic links, and lstat(2).
 Result<struct stat> file_status(const std::string& path);
 Result<struct stat> link_status(const std::string& path);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Entries made under an existing directory, laid out as RunOptions::trees
+// gives them: relative path -> content; a path ending in "/" is a directory,
+// content starting with "->" a symbolic link to the rest; missing parent
+// directories are made.
+void write_tree(const std::string& root, const std::map<std::string, std::string>& entries);
 
 // Image files.
 std::string read_bytes(const std::string& path, std::uint64_t offset = 0, std::size_t len = SIZE_MAX);
