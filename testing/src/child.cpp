@@ -144,6 +144,7 @@ void child_send_fd(const ChildPlan& plan, int fd) {
   // A clean start: default SIGPIPE, nothing blocked, no inherited descriptor
   // beyond 0-2 survives the exec.
   ::signal(SIGPIPE, SIG_DFL);
+  if (plan.sigchld_ignored) ::signal(SIGCHLD, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

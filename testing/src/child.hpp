@@ -60,6 +60,7 @@ struct ChildPlan {
   bool stdout_closed = false;
   bool stdout_reader_gone = false;  // made in the child (terminal runs)
   bool drop_privileges = false;
+  bool sigchld_ignored = false;
   bool set_ids = false;
   uid_t ruid = 0, euid = 0, suid = 0;
   gid_t rgid = 0, egid = 0, sgid = 0;

@@ -160,6 +160,7 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   plan.stdin_closed = o.stdin_closed;
   plan.stdout_closed = o.stdout_closed;
   plan.drop_privileges = o.drop_privileges;
+  plan.sigchld_ignored = o.sigchld_ignored;
   if (o.ids) {
     if (o.drop_privileges) throw std::invalid_argument("fenko-testing: ids and drop_privileges together");
     plan.set_ids = true;

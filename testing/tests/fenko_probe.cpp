@@ -105,6 +105,10 @@ int main(int argc, char** argv) {
     gid_t groups[64];
     int n = ::getgroups(64, groups);
     std::printf("uid=%u gid=%u groups=%d\n", ::getuid(), ::getgid(), n);
+  } else if (cmd == "sigchld") {
+    struct sigaction action{};
+    ::sigaction(SIGCHLD, nullptr, &action);
+    std::printf("%s\n", action.sa_handler == SIG_IGN ? "ignored" : "default");
   } else if (cmd == "fds") {
     for (int fd = 0; fd < 8; ++fd)
       std::fprintf(stderr, "%d:%s\n", fd, ::fcntl(fd, F_GETFD) < 0 ? "closed" : "open");

@@ -116,6 +116,13 @@ TEST(Run, ClosedDescriptors) {
   EXPECT_EQ(probe(o).err, "0:closed\n1:closed\n2:open\n3:closed\n4:closed\n5:closed\n6:closed\n7:closed\n");
 }
 
+TEST(Run, SigchldIgnoredOnRequest) {
+  ft::RunOptions o = with_args({"sigchld"});
+  EXPECT_EQ(probe(o).out, "default\n");
+  o.sigchld_ignored = true;
+  EXPECT_EQ(probe(o).out, "ignored\n");
+}
+
 TEST(Run, WorkingDirectory) {
   ft::TempDir dir;
   ft::RunOptions o = with_args({"cwd"});

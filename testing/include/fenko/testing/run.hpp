@@ -86,6 +86,9 @@ struct RunOptions {
   std::optional<std::string> stdin_file;     // stdin opened from this path instead
   std::optional<std::string> cwd;            // set after the namespace fixtures are in place
   std::chrono::milliseconds timeout{20000};  // then the process group is killed
+  // SIGCHLD ignored at exec, as a caller may leave it: the program's
+  // children are then reaped by the kernel and a wait finds none.
+  bool sigchld_ignored = false;
 
   // A pseudo-terminal as standard input, output and error (rows, cols); the
   // program is a session leader with it as controlling terminal. Everything

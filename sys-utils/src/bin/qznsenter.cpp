@@ -1,0 +1,92 @@
+// nsenter: runs a command in the namespaces of another process; it never forks.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/error.hpp"
+#include "fenko/files.hpp"
+#include "fenko/process.hpp"
+#include "fenko/runtime.hpp"
+#include "sys-utils/namespaces.hpp"
+
+namespace {
+constexpr std::string_view kCommand = "nsenter";
+
+struct Args {
+  std::optional<std::uint32_t> target;
+  fenko::ns::KindChoice kinds;
+  bool all = false;
+  std::vector<std::string> command;
+};
+
+struct OpenNamespace {
+  fenko::ns::Kind kind;
+  fenko::UniqueFd fd;
+};
+
+// Whether the descriptor names the user namespace this process is in.
+bool is_own_user_namespace(int fd, const std::optional<struct stat>& own) {
+  struct stat st{};
+  return own && ::fstat(fd, &st) == 0 && st.st_dev == own->st_dev && st.st_ino == own->st_ino;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+  Args a;
+  fenko::cli::Parser(kCommand, "Run program in different namespaces")
+      .value(a.target, {.id = "target", .short_name = 't', .help = "Target PID"})
+      .flag(a.kinds.mount, {.id = "mount", .short_name = 'm', .help = "Enter mount namespace"})
+      .flag(a.kinds.uts, {.id = "uts", .short_name = 'u', .help = "Enter UTS namespace"})
+      .flag(a.kinds.ipc, {.id = "ipc", .short_name = 'i', .help = "Enter IPC namespace"})
+      .flag(a.kinds.net, {.id = "net", .short_name = 'n', .help = "Enter network namespace"})
+      .flag(a.kinds.pid, {.id = "pid", .short_name = 'p', .help = "Enter PID namespace"})
+      .flag(a.kinds.user, {.id = "user", .short_name = 'U', .help = "Enter user namespace"})
+      .flag(a.all, {.id = "all", .short_name = 'a', .help = "All namespaces"})
+      .operands(a.command, {.id = "command", .help = "Command to run"})
+      .parse(argc, argv);
+
+  if (!a.target) fenko::fail("target PID required");
+
+  // Every file is opened before the first namespace is entered: once inside
+  // the target's mount namespace, its /proc could name another process.
+  std::vector<OpenNamespace> opened;
+  std::optional<struct stat> own_user;
+  for (fenko::ns::Kind kind : fenko::ns::entry_sequence(a.kinds, a.all)) {
+    const std::string path = fmt::format("/proc/{}/ns/{}", *a.target, fenko::ns::kind_name(kind));
+    auto fd = fenko::open_file(path, O_RDONLY);
+    if (!fd) fenko::fail("{}: {}", path, fd.error());
+    if (kind == fenko::ns::Kind::user) {
+      if (auto self = fenko::open_file("/proc/self/ns/user", O_RDONLY)) {
+        struct stat st{};
+        if (::fstat(self->get(), &st) == 0) own_user = st;
+      }
+    }
+    opened.push_back({kind, std::move(*fd)});
+  }
+
+  for (OpenNamespace& entry : opened) {
+    fenko::UniqueFd fd = std::move(entry.fd);
+    // The kernel refuses to enter the user namespace the process is already
+    // in; being there is what was asked.
+    if (entry.kind == fenko::ns::Kind::user && is_own_user_namespace(fd.get(), own_user)) continue;
+    if (::setns(fd.get(), 0) != 0) {
+      const fenko::Error error = fenko::Error::last_os();
+      fd = fenko::UniqueFd();
+      fenko::fail("setns {}: {}", fenko::ns::kind_name(entry.kind), error);
+    }
+  }
+
+  std::vector<std::string> words = a.command;
+  if (words.empty()) words.push_back(fenko::default_shell());
+  const fenko::Error error = fenko::exec_command(words);
+  fenko::fail("{}", error);
+}
