@@ -81,6 +81,10 @@ function(fenko_add_tests dir)
     set(props LABELS unit)
     if(test_name MATCHES "_device_test$")
       set(props LABELS root RESOURCE_LOCK block_devices)
+    elseif(test_name MATCHES "_slow_test$")
+      # Tests that wait out a time-out of the system's own (a lock held
+      # elsewhere): labelled, so a quick run can leave them out.
+      set(props LABELS slow)
     endif()
     gtest_discover_tests(${test_name}
       DISCOVERY_MODE PRE_TEST

@@ -32,13 +32,45 @@ bool default_sigpipe(struct sigaction* previous = nullptr) {
   return ::sigaction(SIGPIPE, &action, previous) == 0;
 }
 
+// Signals ignored while a child runs, with the actions they had before.
+struct IgnoredSignals {
+  std::span<const int> signals;
+  std::vector<struct sigaction> saved;
+
+  // SIG_IGN for each; on failure the ones already set are put back.
+  Result<void> ignore() {
+    saved.assign(signals.size(), {});
+    struct sigaction ignored{};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+      if (::sigaction(signals[i], &ignored, &saved[i]) != 0) {
+        const int code = errno;
+        restore(i);
+        return os_error(code);
+      }
+    }
+    return {};
+  }
+  // The saved actions of the first `count` signals; async-signal-safe.
+  bool restore(std::size_t count) const {
+    bool ok = true;
+    for (std::size_t i = 0; i < count; ++i)
+      if (::sigaction(signals[i], &saved[i], nullptr) != 0) ok = false;
+    return ok;
+  }
+  bool restore() const { return restore(signals.size()); }
+};
+
 // What a child puts in place before the command starts: `pipe_end` (when not
-// -1) becomes descriptor `target`, and with `quiet_stderr` descriptor 2 is
-// /dev/null.
+// -1) becomes descriptor `target`, with `quiet_stderr` descriptor 2 is
+// /dev/null, and the signals that the parent ignores while it waits get back
+// the actions they had.
 struct ChildSetup {
   int pipe_end = -1;
   int target = -1;
   bool quiet_stderr = false;
+  const IgnoredSignals* ignored = nullptr;
 };
 
 // The descriptors of a ChildSetup put in place, in the child; errno on failure.
@@ -68,7 +100,7 @@ int apply_setup(const ChildSetup& setup) {
   int code = apply_setup(setup);
   if (code != 0) {
     // reported below
-  } else if (!default_sigpipe()) {
+  } else if (!default_sigpipe() || (setup.ignored != nullptr && !setup.ignored->restore())) {
     code = errno;
   } else {
     ::execvp(argv[0], argv.data());
@@ -187,9 +219,18 @@ Result<PipedChild> start_piped(std::span<const std::string> words, bool child_re
 
 }  // namespace
 
-Result<ChildStatus> run_and_wait(std::span<const std::string> words) {
-  pid_t pid = FENKO_TRY(start(words, ChildSetup{}));
-  return wait_child(pid);
+Result<ChildStatus> run_and_wait(std::span<const std::string> words,
+                                 std::span<const int> ignore_while_waiting) {
+  IgnoredSignals ignored{ignore_while_waiting, {}};
+  FENKO_TRY(ignored.ignore());
+  const Result<pid_t> pid = start(words, ChildSetup{.ignored = &ignored});
+  if (!pid) {
+    ignored.restore();
+    return std::unexpected(pid.error());
+  }
+  Result<ChildStatus> status = wait_child(*pid);
+  ignored.restore();
+  return status;
 }
 
 Result<PipedChild> start_with_input_pipe(std::span<const std::string> words) {

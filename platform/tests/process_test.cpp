@@ -87,6 +87,15 @@ class ProcessTest : public ::testing::Test {
     script("bin/args", "for a in \"$@\"; do printf '[%s]' \"$a\" >>'" + log_ + "'; done\nexit 0\n");
     script("bin/pipewriter", "echo data >&9\nexit 0\n");
     script("bin/hello", "printf 'child\\n'\nexit 0\n");
+    // Sends SIGINT and SIGTERM to the waiting parent, writes its own mask of
+    // ignored signals (hexadecimal, from its status file) and exits with 4.
+    script("bin/interrupter",
+           "kill -INT $PPID\nkill -TERM $PPID\n"
+           "while read -r key value; do\n"
+           "  case $key in SigIgn:) printf '%s' \"$value\" >'" +
+               log_ +
+               "';; esac\n"
+               "done </proc/$$/status\nexit 4\n");
     script("other/five", "exit 5\n");
     dir_.write("bin/plain", "#!/bin/sh\nexit 0\n", 0644);
     // A shell under a name of its own: with -c and no further words, it shows
@@ -281,6 +290,62 @@ TEST_F(ProcessTest, WaitFailsWhenChildrenAreReapedBySigchldIgnored) {
   ::signal(SIGCHLD, old);
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().code, ECHILD);
+}
+
+// Sets one signal's action for one test and puts the old one back.
+class ScopedAction {
+ public:
+  ScopedAction(int signal, sighandler_t handler) : signal_(signal) { old_ = ::signal(signal, handler); }
+  ~ScopedAction() { ::signal(signal_, old_); }
+
+ private:
+  int signal_;
+  sighandler_t old_;
+};
+
+sighandler_t current_action(int signal) {
+  struct sigaction now{};
+  ::sigaction(signal, nullptr, &now);
+  return now.sa_handler;
+}
+
+bool in_mask(const std::string& hex, int signal) {
+  return ((std::stoull(hex, nullptr, 16) >> (signal - 1)) & 1) != 0;
+}
+
+// Signals named for the wait are ignored by the waiting process only: the
+// child starts with the caller's actions, and they are back afterwards, also
+// when the command could not be started.
+TEST_F(ProcessTest, RunAndWaitIgnoresTheNamedSignalsWhileWaiting) {
+  ScopedEnv path("PATH", bin_);
+  ScopedAction interrupt(SIGINT, SIG_DFL);
+  ScopedAction terminate(SIGTERM, SIG_DFL);
+  ScopedAction quit(SIGQUIT, SIG_IGN);
+  const int signals[] = {SIGINT, SIGTERM, SIGQUIT};
+
+  auto result = fenko::run_and_wait(std::vector<std::string>{"interrupter"}, signals);
+  ASSERT_TRUE(result.has_value()) << result.error().text();
+  EXPECT_EQ(result->exit_code(), 4);
+  const std::string mask = read_bytes(log_);
+  ASSERT_FALSE(mask.empty());
+  EXPECT_FALSE(in_mask(mask, SIGINT));
+  EXPECT_FALSE(in_mask(mask, SIGTERM));
+  EXPECT_TRUE(in_mask(mask, SIGQUIT));
+  EXPECT_EQ(current_action(SIGINT), SIG_DFL);
+  EXPECT_EQ(current_action(SIGTERM), SIG_DFL);
+  EXPECT_EQ(current_action(SIGQUIT), SIG_IGN);
+
+  result = fenko::run_and_wait(std::vector<std::string>{"nosuchprogram"}, signals);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code, ENOENT);
+  EXPECT_EQ(current_action(SIGINT), SIG_DFL);
+  EXPECT_EQ(current_action(SIGTERM), SIG_DFL);
+
+  const int bad[] = {SIGTERM, 0};
+  result = fenko::run_and_wait(std::vector<std::string>{"zero"}, bad);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code, EINVAL);
+  EXPECT_EQ(current_action(SIGTERM), SIG_DFL);
 }
 
 // Runs exec_command in a forked child. The child sends back the error that

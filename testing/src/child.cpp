@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -220,6 +221,13 @@ void child_send_fd(const ChildPlan& plan, int fd) {
       child_fail(plan, "setgroups", nullptr, errno);
     if (::setresgid(plan.rgid, plan.egid, plan.sgid) != 0) child_fail(plan, "setresgid", nullptr, errno);
     if (::setresuid(plan.ruid, plan.euid, plan.suid) != 0) child_fail(plan, "setresuid", nullptr, errno);
+  }
+
+  if (plan.set_umask) ::umask(plan.umask);
+  if (plan.limit_file_size) {
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) child_fail(plan, "ignore SIGXFSZ", nullptr, errno);
+    const rlimit limit{plan.file_size_limit, plan.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fail(plan, "setrlimit", nullptr, errno);
   }
 
   if (!plan.filter.empty()) {

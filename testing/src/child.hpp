@@ -6,6 +6,7 @@
 #include <linux/filter.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ struct ChildPlan {
   gid_t rgid = 0, egid = 0, sgid = 0;
   std::vector<gid_t> groups;
   bool hardware_guard = false;  // see guard.hpp
+  bool set_umask = false;
+  mode_t umask = 0;
+  bool limit_file_size = false;
+  std::uint64_t file_size_limit = 0;
 
   std::vector<sock_filter> filter;
   int fence_sock = -1;

@@ -173,6 +173,14 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
     plan.groups = o.ids->groups;
   }
   plan.hardware_guard = needs_hardware_guard(path);
+  if (o.umask) {
+    plan.set_umask = true;
+    plan.umask = *o.umask;
+  }
+  if (o.file_size_limit) {
+    plan.limit_file_size = true;
+    plan.file_size_limit = *o.file_size_limit;
+  }
 }
 
 UniqueFd open_pty(unsigned short rows, unsigned short cols, std::string& slave_name) {

@@ -130,6 +130,21 @@ TEST(Run, WorkingDirectory) {
   EXPECT_EQ(probe(o).out, dir.path() + "\n");
 }
 
+// The umask and the file size limit reach the program; a write past the
+// limit fails instead of ending it.
+TEST(Run, UmaskAndFileSizeLimit) {
+  ft::TempDir dir;
+  ft::RunOptions o;
+  o.args = {"-c", "umask; printf 0123456789 >f 2>/dev/null; echo $?"};
+  o.cwd = dir.path();
+  o.umask = 027;
+  o.file_size_limit = 4;
+  auto r = ft::run_path("/bin/sh", o);
+  EXPECT_EQ(r.out, "0027\n1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ft::read_bytes(dir.file("f")), "0123");
+}
+
 TEST(Run, TimeLimitKillsTheProgram) {
   ft::RunOptions o = with_args({"hang"});
   o.timeout = std::chrono::milliseconds(300);

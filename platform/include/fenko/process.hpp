@@ -38,8 +38,14 @@ struct ChildStatus {
 // before the child is made, and the child has SIGPIPE at its default action.
 // A command that cannot be started (not found, not executable, no process
 // could be made) is the error, never a child status; so is a failed wait.
-// No signal disposition is changed while waiting.
-Result<ChildStatus> run_and_wait(std::span<const std::string> words);
+// No signal disposition is changed while waiting, unless `ignore_while_waiting`
+// names signals: each is ignored from before the child is made until the wait
+// has ended (or the start failed), then its action is put back; the child
+// gets the actions the caller had before it runs the command. A caller that
+// must outlive an interrupt aimed at the foreground child (to clean up after
+// it) names SIGINT, SIGQUIT and the like.
+Result<ChildStatus> run_and_wait(std::span<const std::string> words,
+                                 std::span<const int> ignore_while_waiting = {});
 
 // A child started with a pipe on one of its standard descriptors; the caller
 // holds the other end of that pipe (close-on-exec) and waits for the child

@@ -147,6 +147,13 @@ struct RunOptions {
     std::vector<gid_t> groups;
   };
   std::optional<Ids> ids;
+
+  // The child's umask, set right before exec (default: the test's own).
+  std::optional<mode_t> umask;
+  // A limit on the size of the files the program writes (RLIMIT_FSIZE, in
+  // bytes), with SIGXFSZ ignored: a write past it fails with EFBIG instead of
+  // ending the program. Set right before exec, after the fixtures are up.
+  std::optional<std::uint64_t> file_size_limit;
 };
 
 struct RunResult {
