@@ -58,18 +58,26 @@ inline fenko::testing::EtcFiles etc_files(std::string shadow, bool probe_listed 
       .passwd = passwd_text(), .shadow = std::move(shadow), .group = kGroup, .gshadow = "", .shells = shells};
 }
 
-// The environment of a run: a fixture PATH, the report file, a variable that
-// must pass through, and the sanitizers' settings without the leak check,
-// which cannot work in a process that changed its IDs.
-inline std::vector<std::string> run_env(const fenko::testing::ProbeReportFile& report,
-                                        const std::string& path = "/nonexistent") {
-  std::vector<std::string> env = {"PATH=" + path, "LC_ALL=C",        "NO_COLOR=1",      "HOME=/caller",
-                                  "USER=caller",  "PROBE_KEEP=kept", report.env_entry()};
+// The environment every run starts from: the fixture PATH, the C locale, no
+// colour, and the sanitizers' settings without the leak check, which cannot
+// work in a process that changed its IDs.
+inline std::vector<std::string> base_env(const std::string& path = "/nonexistent") {
+  std::vector<std::string> env = {"PATH=" + path, "LC_ALL=C", "NO_COLOR=1"};
   if (fenko::testing::sanitized_build()) {
     const char* asan = ::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
     if (const char* ubsan = ::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
   }
+  return env;
+}
+
+// The environment of a run: the base one, the report file and a variable
+// that must pass through.
+inline std::vector<std::string> run_env(const fenko::testing::ProbeReportFile& report,
+                                        const std::string& path = "/nonexistent") {
+  std::vector<std::string> env = base_env(path);
+  for (std::string entry : {"HOME=/caller", "USER=caller", "PROBE_KEEP=kept"}) env.push_back(entry);
+  env.push_back(report.env_entry());
   return env;
 }
 
