@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(result.has_value() == owned);
   if (!result) return 0;
   FUZZ_CHECK(result->ends_with('\n'));
-  // A value or name that could split a line, or a "\r" that a new "\n"
-  // turns into a line ending, says nothing line by line.
+  // A value or name that could split a line, or a "\r" that a cut line or a
+  // new "\n" turns into a line ending, says nothing line by line.
   if (value.find_first_of(":\r") != std::string_view::npos || user.find(':') != std::string_view::npos ||
-      text.ends_with('\r'))
+      text.find('\r') != std::string_view::npos)
     return 0;
 
   const std::vector<std::string_view> after = login::passwd_lines(*result);
@@ -54,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t f = 0; f < 7 && f < new_fields.size(); ++f)
       FUZZ_CHECK(new_fields[f] == (static_cast<int>(f) + 1 == field ? value : old_fields[f]));
   }
-  // Rewriting the result again with the same value changes nothing.
-  const auto again = login::replace_passwd_field(*result, user, field, value);
-  FUZZ_CHECK(again.has_value() && *again == *result);
+  // Rewriting the result again with the same value changes nothing (a new
+  // login name may have given the lines away).
+  if (field != 1 || value == user) {
+    const auto again = login::replace_passwd_field(*result, user, field, value);
+    FUZZ_CHECK(again.has_value() && *again == *result);
+  }
   return 0;
 }
