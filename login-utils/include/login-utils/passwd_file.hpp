@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "fenko/error.hpp"
+#include "login-utils/passwd_lines.hpp"  // kPasswdPath
 
 namespace fenko::login {
-
-inline constexpr const char* kPasswdPath = "/etc/passwd";
 
 // The fields of one line, split at every ":" (empty fields count; a line
 // without ":" is one field). Numbered from 1 in the text, from 0 here.
