@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,11 +83,6 @@ TEST(Unshare, ForkWaitsAndPassesTheStatusOn) {
   fenko::testing::expect_cases(
       "qzunshare",
       {
-          {"new PID namespace: the child is process 1",
-           {"-p", "-f", "--", "sh0", "-c", "echo $$"},
-           "1\n",
-           "",
-           0},
           {"exit status 3", {"-f", "--", "sh0", "-c", "exit 3"}, "", "", 3},
           {"ended by a signal: 0", {"--fork", "--", "sh0", "-c", "kill -9 $$"}, "", "", 0},
           {"a command that is not found, in the child",
@@ -109,6 +105,20 @@ TEST(Unshare, ForkWaitsAndPassesTheStatusOn) {
       path.options());
   fenko::testing::expect_usage_errors("qzunshare", {{"-x"}, {"-t", "1"}, {"--", "sh0", "\xff"}},
                                       path.options());
+}
+
+TEST(Unshare, ForkedChildIsTheFirstProcessOfTheNewPidNamespace) {
+  skip_unless_root();
+  CommandPath path;
+  auto o = path.options({"-p", "-f", "--", "sh0", "-c", "echo $$"});
+  // Once that process has ended the waiting parent can make no process,
+  // which the leak check of sanitizer builds needs at exit.
+  if (fenko::testing::sanitized_build()) {
+    std::erase_if(*o.env, [](const std::string& e) { return e.starts_with("ASAN_OPTIONS="); });
+    const char* asan = ::getenv("ASAN_OPTIONS");
+    o.env->push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  }
+  fenko::testing::expect_result(fenko::testing::run("qzunshare", o), "1\n", "", 0);
 }
 
 TEST(Unshare, FailedWaitIsReported) {
