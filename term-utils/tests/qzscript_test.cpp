@@ -122,17 +122,12 @@ TEST_F(Script, TypescriptThatCannotBeOpened) {
 // A failed wait (SIGCHLD left ignored by whoever started the program, so the
 // shell's status is gone) is a failure, not a success.
 TEST_F(Script, FailedWaitEndsWithStatusOne) {
-  const std::string launcher = dir_.write(
-      "ignoring", "#!/bin/bash\ntrap '' CHLD\nexec '" + fenko::testing::bin_path("qzscript") + "' \"$@\"\n",
-      0755);
-  for (bool no_terminal : {true}) {
-    SCOPED_TRACE(no_terminal ? "pipe" : "terminal");
-    const RunResult r = fenko::testing::run_path(launcher, options({"-c", "exit 3", "out"}, no_terminal));
-    fenko::testing::expect_result(r, "", no_terminal ? kStarted : kStarted + kDone, 1);
-    const auto records = records_of(typescript());
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(session_of(records[0], !no_terminal), "");
-  }
+  RunOptions o = options({"-c", "exit 3", "out"});
+  o.sigchld_ignored = true;
+  fenko::testing::expect_result(fenko::testing::run("qzscript", o), "", kStarted, 1);
+  const auto records = records_of(typescript());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(session_of(records[0], false), "");
 }
 
 TEST_F(Script, PipeFallback) {
