@@ -1,0 +1,36 @@
+// The kernel's table of terminal drivers, /proc/tty/drivers: which device
+// numbers belong to terminals.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/error.hpp"
+
+namespace fenko::tty {
+
+// The device numbers of one driver: the major and an inclusive minor range.
+struct TtyDriverRange {
+  std::uint32_t major = 0;
+  std::uint32_t first_minor = 0;
+  std::uint32_t last_minor = 0;
+  bool operator==(const TtyDriverRange&) const = default;
+};
+
+// The ranges of the table's lines, in file order: on each line, fields split
+// at white space, the third field the major and the fourth the minor or
+// "first-last" (strict decimal numbers, first not above last). A line that is
+// not UTF-8, has fewer than four fields or other numbers gives no range.
+std::vector<TtyDriverRange> parse_tty_drivers(std::string_view text);
+
+// The table read from `path` and parsed; only a failed read is an error.
+Result<std::vector<TtyDriverRange>> read_tty_drivers(const std::string& path = "/proc/tty/drivers");
+
+// Whether the device number falls in one of the ranges.
+bool is_terminal_device(dev_t device, const std::vector<TtyDriverRange>& ranges);
+
+}  // namespace fenko::tty

@@ -1,0 +1,78 @@
+#include "term-utils/tty_drivers.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/sysmacros.h>
+
+#include <string>
+#include <vector>
+
+#include "fenko/testing.hpp"
+
+namespace {
+
+using fenko::tty::TtyDriverRange;
+
+const std::string kTable =
+    "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+    "/dev/console         /dev/console    5       1 system:console\n"
+    "/dev/ptmx            /dev/ptmx       5       2 system\n"
+    "serial               /dev/ttyS       4      64 serial\n"
+    "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+    "unknown              /dev/tty        4 1-63 console\n";
+
+TEST(TtyDrivers, Parse) {
+  struct Row {
+    std::string name, text;
+    std::vector<TtyDriverRange> ranges;
+  };
+  const std::vector<Row> rows = {
+      {"the kernel's table",
+       kTable,
+       {{5, 0, 0}, {5, 1, 1}, {5, 2, 2}, {4, 64, 64}, {136, 0, 1048575}, {4, 1, 63}}},
+      {"empty", "", {}},
+      {"last line without newline, tabs and CRLF", "a\tb\t7\t3-4\r\nx y 8 9", {{7, 3, 4}, {8, 9, 9}}},
+      {"more fields after the fourth", "a b 1 2 c d e\n", {{1, 2, 2}}},
+      {"too few fields", "a b 1\n\n   \n", {}},
+      {"bad numbers skip their line only",
+       "a b x 1\na b 1 y\na b -1 2\na b 1 -2\na b 1 2-\na b 1 -\na b 1 1-2-3\na b 1 3-2\n"
+       "a b 4294967296 0\na b 0x1 2\na b 1 2\n",
+       {{1, 2, 2}}},
+      {"a plus sign and the whole range", "a b +3 0-4294967295\n", {{3, 0, 4294967295u}}},
+      {"a line that is not UTF-8 is skipped", "a\xff b 1 2\na b 3 4\n", {{3, 4, 4}}},
+      {"Unicode white space separates", "a\u00a0b 1\u20032\n", {{1, 2, 2}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(fenko::tty::parse_tty_drivers(row.text), row.ranges);
+  }
+}
+
+TEST(TtyDrivers, DeviceInRanges) {
+  const auto ranges = fenko::tty::parse_tty_drivers(kTable);
+  struct Row {
+    unsigned major, minor;
+    bool terminal;
+  };
+  const std::vector<Row> rows = {
+      {5, 0, true},  {5, 2, true},     {5, 3, false}, {136, 0, true}, {136, 1048575, true},
+      {4, 0, false}, {4, 1, true},     {4, 63, true}, {4, 64, true},  {4, 65, false},
+      {1, 3, false}, {10, 130, false}, {8, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.major << ":" << row.minor);
+    EXPECT_EQ(fenko::tty::is_terminal_device(makedev(row.major, row.minor), ranges), row.terminal);
+  }
+  EXPECT_FALSE(fenko::tty::is_terminal_device(makedev(5, 0), {}));
+}
+
+TEST(TtyDrivers, Read) {
+  fenko::testing::TempDir dir;
+  const auto read = fenko::tty::read_tty_drivers(dir.write("drivers", "x y 5 0\n"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, (std::vector<TtyDriverRange>{{5, 0, 0}}));
+  const auto missing = fenko::tty::read_tty_drivers(dir.file("missing"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+}  // namespace
