@@ -1,6 +1,7 @@
 // The candidate terminals of the message programs, and who sends a message.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,9 @@ std::vector<std::string> pts_candidates(const std::string& dir = "/dev/pts");
 // has no name. USER set but empty gives the empty name; USER unset or not
 // UTF-8 gives `fallback`.
 std::string sender_name(std::string_view fallback);
+
+// The path of the terminal open on `fd` (ttyname_r), no value when it is not
+// a terminal or its name cannot be had.
+std::optional<std::string> terminal_name(int fd);
 
 }  // namespace fenko::tty

@@ -29,4 +29,10 @@ std::string sender_name(std::string_view fallback) {
   return std::string(fallback);
 }
 
+std::optional<std::string> terminal_name(int fd) {
+  char name[4096];
+  if (::ttyname_r(fd, name, sizeof name) != 0) return std::nullopt;
+  return std::string(name);
+}
+
 }  // namespace fenko::tty
