@@ -120,23 +120,78 @@ void child_make_tree(const ChildPlan& plan, const Tree& tree) {
   }
 }
 
-void child_send_fd(const ChildPlan& plan, int fd) {
+// One message carrying `count` descriptors over the socket `sock`.
+void child_send_fds(const ChildPlan& plan, int sock, const int* fds, std::size_t count, const char* what) {
   char byte = 'F';
   iovec iov{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (1 + 2 * kMaxTerminals))] = {};
   msghdr msg{};
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
   msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
+  msg.msg_controllen = CMSG_SPACE(sizeof(int) * count);
   cmsghdr* c = CMSG_FIRSTHDR(&msg);
   c->cmsg_level = SOL_SOCKET;
   c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
-  while (::sendmsg(plan.fence_sock, &msg, 0) < 0) {
-    if (errno != EINTR) child_fail(plan, "send the fence listener", nullptr, errno);
+  c->cmsg_len = CMSG_LEN(sizeof(int) * count);
+  std::memcpy(CMSG_DATA(c), fds, sizeof(int) * count);
+  while (::sendmsg(sock, &msg, 0) < 0) {
+    if (errno != EINTR) child_fail(plan, "send", what, errno);
   }
+}
+
+// A new terminal of the private devpts instance: its master, unlocked, and
+// its slave in `slave` (neither becomes the controlling terminal).
+int child_new_terminal(const ChildPlan& plan, int& slave) {
+  int master = ::open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) child_fail(plan, "open", "/dev/ptmx", errno);
+  int unlock = 0;
+  if (::ioctl(master, TIOCSPTLCK, &unlock) != 0) child_fail(plan, "unlock a terminal", nullptr, errno);
+  slave = ::ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) child_fail(plan, "open the slave of a terminal", nullptr, errno);
+  return master;
+}
+
+// The devpts instance of the run, its terminals made and sent to the parent.
+// `own_slave` gets the slave of the run's own terminal, `stdin_slave` that of
+// the terminal meant for standard input; the child keeps no other.
+void child_private_devpts(const ChildPlan& plan, int& own_slave, int& stdin_slave) {
+  if (::mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,mode=0620,ptmxmode=0666") !=
+      0)
+    child_fail(plan, "mount a devpts instance on", "/dev/pts", errno);
+  if (::mount("/dev/pts/ptmx", "/dev/ptmx", nullptr, MS_BIND, nullptr) != 0)
+    child_fail(plan, "bind /dev/pts/ptmx over", "/dev/ptmx", errno);
+  int fds[1 + 2 * kMaxTerminals];
+  std::size_t count = 0;
+  if (plan.pty) {
+    int master = child_new_terminal(plan, own_slave);
+    winsize ws{};
+    ws.ws_row = plan.rows;
+    ws.ws_col = plan.cols;
+    if (::ioctl(master, TIOCSWINSZ, &ws) != 0) child_fail(plan, "TIOCSWINSZ", nullptr, errno);
+    fds[count++] = master;
+  }
+  for (std::size_t i = 0; i < plan.terminals.size(); ++i) {
+    const TerminalPlan& t = plan.terminals[i];
+    int slave = -1;
+    int master = child_new_terminal(plan, slave);
+    if (::fchown(slave, t.owner, t.group) != 0) child_fail(plan, "chown a terminal", nullptr, errno);
+    if (::fchmod(slave, t.mode) != 0) child_fail(plan, "chmod a terminal", nullptr, errno);
+    if (t.raw) {
+      termios settings{};
+      if (::tcgetattr(slave, &settings) != 0) child_fail(plan, "tcgetattr", nullptr, errno);
+      ::cfmakeraw(&settings);
+      if (::tcsetattr(slave, TCSANOW, &settings) != 0) child_fail(plan, "tcsetattr", nullptr, errno);
+    }
+    if (t.stopped && ::tcflow(slave, TCOOFF) != 0) child_fail(plan, "stop a terminal", nullptr, errno);
+    fds[count++] = master;
+    fds[count++] = slave;
+    if (static_cast<int>(i) == plan.stdin_terminal) stdin_slave = slave;
+  }
+  child_send_fds(plan, plan.terminal_sock, fds, count, "the terminals");
+  for (std::size_t i = 0; i < count; ++i)
+    if (fds[i] != stdin_slave) ::close(fds[i]);
+  ::close(plan.terminal_sock);
 }
 
 }  // namespace
@@ -181,6 +236,10 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     }
   }
 
+  int own_slave = -1;
+  int stdin_slave = -1;
+  if (plan.private_devpts) child_private_devpts(plan, own_slave, stdin_slave);
+
   if (plan.hardware_guard) {
     int error = 0;
     if (const char* dir = unguarded_directory(error))
@@ -191,7 +250,9 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     child_fail(plan, "chdir", plan.cwd->c_str(), errno);
 
   if (plan.pty) {
-    int slave = ::open(plan.pty_slave.c_str(), O_RDWR | (plan.pty_controlling ? 0 : O_NOCTTY));
+    int slave = own_slave >= 0
+                    ? own_slave
+                    : ::open(plan.pty_slave.c_str(), O_RDWR | (plan.pty_controlling ? 0 : O_NOCTTY));
     if (slave < 0) child_fail(plan, "open", plan.pty_slave.c_str(), errno);
     if (plan.pty_controlling && ::ioctl(slave, TIOCSCTTY, 0) != 0)
       child_fail(plan, "TIOCSCTTY", plan.pty_slave.c_str(), errno);
@@ -203,6 +264,10 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     if (plan.stdin_r >= 0 && ::dup2(plan.stdin_r, 0) < 0) child_fail(plan, "dup2", nullptr, errno);
     if (::dup2(plan.stdout_w, 1) < 0 || ::dup2(plan.stderr_w, 2) < 0)
       child_fail(plan, "dup2", nullptr, errno);
+  }
+  if (stdin_slave >= 0) {
+    if (::dup2(stdin_slave, 0) < 0) child_fail(plan, "dup2", nullptr, errno);
+    ::close(stdin_slave);
   }
   if (plan.stdin_file != nullptr) {
     int fd = ::open(plan.stdin_file->c_str(), O_RDONLY | O_CLOEXEC);
@@ -237,7 +302,8 @@ void child_send_fd(const ChildPlan& plan, int fd) {
     long listener = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &prog);
     if (listener < 0) child_fail(plan, "install the syscall fence", nullptr, errno);
     // The parent takes this descriptor as the confirmation that the fence stands.
-    child_send_fd(plan, static_cast<int>(listener));
+    const int listener_fd = static_cast<int>(listener);
+    child_send_fds(plan, plan.fence_sock, &listener_fd, 1, "the fence listener");
     ::close(static_cast<int>(listener));
     ::close(plan.fence_sock);
   }

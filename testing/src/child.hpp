@@ -6,6 +6,7 @@
 #include <linux/filter.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,6 +36,17 @@ struct Bind {
   std::string target;
 };
 
+struct TerminalPlan {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0620;
+  bool raw = true;
+  bool stopped = false;
+};
+
+// At most this many terminals of the test in one run.
+constexpr std::size_t kMaxTerminals = 16;
+
 struct ChildPlan {
   std::string path;
   std::vector<std::string> argv_storage;
@@ -53,6 +65,14 @@ struct ChildPlan {
   bool pty = false;
   bool pty_controlling = true;  // the pseudo-terminal becomes the controlling terminal
   std::string pty_slave;
+  unsigned short rows = 24, cols = 80;
+  // A devpts instance of the run's own; the terminals made there (the run's
+  // own first, then `terminals`) are sent to the parent over `terminal_sock`
+  // in one message: the own master, then each terminal's master and slave.
+  bool private_devpts = false;
+  std::vector<TerminalPlan> terminals;
+  int stdin_terminal = -1;
+  int terminal_sock = -1;
   int stdin_r = -1;
   int stdout_w = -1;
   int stderr_w = -1;

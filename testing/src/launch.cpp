@@ -1,6 +1,7 @@
 #include "launch.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -101,6 +102,61 @@ std::pair<UniqueFd, UniqueFd> make_socket_pair() {
   return {UniqueFd(sv[0]), UniqueFd(sv[1])};
 }
 
+std::pair<UniqueFd, UniqueFd> make_seqpacket_pair() {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) harness_errno("socketpair");
+  return {UniqueFd(sv[0]), UniqueFd(sv[1])};
+}
+
+std::vector<UniqueFd> receive_terminals(int sock, std::size_t count, std::chrono::milliseconds limit) {
+  std::vector<UniqueFd> fds;
+  pollfd p{sock, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&p, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+  }
+  if (ready <= 0) return fds;
+  char byte;
+  iovec iov{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (1 + 2 * kMaxTerminals))] = {};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n;
+  while ((n = ::recvmsg(sock, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0) return fds;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    std::size_t got = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t i = 0; i < got; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      fds.emplace_back(fd);
+    }
+  }
+  if (fds.size() != count) fds.clear();
+  return fds;
+}
+
+void finish_terminals(const std::vector<UniqueFd>& fds, std::vector<TerminalResult>& results) {
+  for (std::size_t i = 0; i < results.size() && 2 * i + 1 < fds.size(); ++i) {
+    const int master = fds[2 * i].get();
+    TerminalResult& r = results[i];
+    unsigned number = 0;
+    if (::ioctl(master, TIOCGPTN, &number) == 0) r.name = "/dev/pts/" + std::to_string(number);
+    set_nonblocking(master);
+    drain(master, r.output);
+    struct stat st{};
+    if (::fstat(fds[2 * i + 1].get(), &st) == 0) {
+      r.mode = st.st_mode & 07777;
+      r.owner = st.st_uid;
+      r.group = st.st_gid;
+    }
+  }
+}
+
 void set_nonblocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) harness_errno("fcntl");
@@ -147,10 +203,26 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   }
   plan.bind_fds.assign(plan.binds.size(), -1);
   for (const auto& [root, entries] : o.trees) plan.trees.push_back(plan_tree(root, entries));
-  plan.new_namespace = !plan.binds.empty() || !plan.trees.empty();
+  if (!o.terminals.empty() && !o.private_devpts)
+    throw std::invalid_argument("fenko-testing: terminals need private_devpts");
+  if (o.terminals.size() > kMaxTerminals) throw std::invalid_argument("fenko-testing: too many terminals");
+  if (o.stdin_terminal != -1) {
+    if (o.stdin_terminal < 0 || static_cast<std::size_t>(o.stdin_terminal) >= o.terminals.size())
+      throw std::invalid_argument("fenko-testing: stdin_terminal names no terminal");
+    if (o.pty || o.stdin_file || o.stdin_closed)
+      throw std::invalid_argument("fenko-testing: stdin_terminal with another standard input");
+  }
+  plan.private_devpts = o.private_devpts;
+  for (const Terminal& t : o.terminals)
+    plan.terminals.push_back({t.owner, t.group, t.mode, t.raw, t.stopped});
+  plan.stdin_terminal = o.stdin_terminal;
+  plan.rows = o.rows;
+  plan.cols = o.cols;
+  plan.new_namespace = !plan.binds.empty() || !plan.trees.empty() || o.private_devpts;
   if (o.mount_namespace_of) {
     if (plan.new_namespace)
-      throw std::invalid_argument("fenko-testing: mount_namespace_of with files, trees or binds");
+      throw std::invalid_argument(
+          "fenko-testing: mount_namespace_of with files, trees, binds or private_devpts");
     const std::string ns = "/proc/" + std::to_string(*o.mount_namespace_of) + "/ns/mnt";
     plan.mount_namespace = UniqueFd(::open(ns.c_str(), O_RDONLY | O_CLOEXEC));
     if (!plan.mount_namespace) harness_errno("open " + ns);

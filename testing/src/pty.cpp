@@ -33,13 +33,22 @@ PtySession::PtySession(const std::string& path, const RunOptions& options, bool 
     : options_(options) {
   detail::ChildPlan plan;
   detail::plan_run(path, options_, plan, fixtures_);
-  std::string slave_name;
-  master_ = detail::open_pty(options_.rows, options_.cols, slave_name);
-  if (::tcgetattr(master_.get(), &initial_settings_) != 0) session_error("tcgetattr");
-  slave_hold_ = UniqueFd(::open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!slave_hold_) session_error("open pseudo-terminal");
+  if (options_.stdin_terminal != -1)
+    throw std::invalid_argument("fenko-testing: a terminal session's standard input is its own terminal");
+  UniqueFd terminals_parent, terminals_child;
+  if (options_.private_devpts) {
+    // The child makes the terminal in its own devpts instance and sends it.
+    std::tie(terminals_parent, terminals_child) = detail::make_seqpacket_pair();
+    plan.terminal_sock = terminals_child.get();
+  } else {
+    std::string slave_name;
+    master_ = detail::open_pty(options_.rows, options_.cols, slave_name);
+    if (::tcgetattr(master_.get(), &initial_settings_) != 0) session_error("tcgetattr");
+    slave_hold_ = UniqueFd(::open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave_hold_) session_error("open pseudo-terminal");
+    plan.pty_slave = slave_name;
+  }
   plan.pty = true;
-  plan.pty_slave = slave_name;
   plan.pty_controlling = controlling_terminal;
   plan.stdin_file = nullptr;
   plan.stdin_closed = false;
@@ -63,11 +72,24 @@ PtySession::PtySession(const std::string& path, const RunOptions& options, bool 
   err_w = {};
   report_w = {};
   sock_child = {};
+  terminals_child = {};
+  if (options_.private_devpts) {
+    terminal_fds_ = detail::receive_terminals(terminals_parent.get(), 1 + 2 * options_.terminals.size(),
+                                              options_.timeout);
+    if (terminal_fds_.empty()) {
+      master_done_ = true;  // the set-up failed: its report says why
+    } else {
+      master_ = std::move(terminal_fds_.front());
+      terminal_fds_.erase(terminal_fds_.begin());
+      if (::tcgetattr(master_.get(), &initial_settings_) != 0) session_error("tcgetattr");
+    }
+  }
   err_ = std::move(err_r);
   report_ = std::move(report_r);
   pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
   if (!pidfd_) session_error("pidfd_open");
-  for (int fd : {master_.get(), err_.get(), report_.get()}) detail::set_nonblocking(fd);
+  for (const UniqueFd* fd : {&master_, &err_, &report_})
+    if (*fd) detail::set_nonblocking(fd->get());
 }
 
 PtySession::~PtySession() {
@@ -211,6 +233,8 @@ RunResult PtySession::wait(std::chrono::milliseconds limit) {
   }
   RunResult r = result_;
   r.out = take();
+  r.terminals.resize(options_.terminals.size());
+  detail::finish_terminals(terminal_fds_, r.terminals);
   if (WIFEXITED(wstatus_)) {
     r.status = WEXITSTATUS(wstatus_);
   } else if (WIFSIGNALED(wstatus_)) {

@@ -90,6 +90,7 @@ struct Watch {
   UniqueFd fd;
   std::string* sink = nullptr;  // null: not read, or read to its end
   std::string_view source;      // what is still to be written
+  bool follows_child = false;   // read while the child runs, never waited for
 
   short events() const {
     if (kind != kStream && kind != kReport) return POLLIN;
@@ -104,11 +105,12 @@ class Parent {
   Parent(pid_t pid, const RunOptions& options, RunResult& result)
       : pid_(pid), options_(options), result_(result) {}
 
-  void watch(Watch::Kind kind, UniqueFd fd, std::string* sink = nullptr, std::string_view source = {}) {
+  void watch(Watch::Kind kind, UniqueFd fd, std::string* sink = nullptr, std::string_view source = {},
+             bool follows_child = false) {
     if (!fd) return;
     if (kind == Watch::kStream && sink == nullptr && source.empty()) return;  // nothing to do
     if (kind == Watch::kStream || kind == Watch::kReport) set_nonblocking(fd.get());
-    watches_.push_back({kind, std::move(fd), sink, source});
+    watches_.push_back({kind, std::move(fd), sink, source, follows_child});
   }
   // Closed when the report pipe closes: the child has its own terminal by then, or failed.
   void hold_until_report(UniqueFd fd) { slave_hold_ = std::move(fd); }
@@ -122,7 +124,7 @@ class Parent {
  private:
   bool reading() const {
     for (const Watch& w : watches_)
-      if (w.sink != nullptr) return true;
+      if (w.sink != nullptr && !w.follows_child) return true;
     return false;
   }
   void handle(Watch& w, short revents, std::vector<Watch>& added);
@@ -233,9 +235,15 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   // exec); the others are the child's standard descriptors.
   auto [report_r, report_w] = make_pipe();
   plan.report_w = report_w.get();
-  UniqueFd in_r, in_w, out_r, out_w, err_r, err_w, master, slave_hold;
-  bool feed_stdin = !o.stdin_closed && !o.stdin_file;
-  if (o.pty) {
+  UniqueFd in_r, in_w, out_r, out_w, err_r, err_w, master, slave_hold, terminals_parent, terminals_child;
+  bool feed_stdin = !o.stdin_closed && !o.stdin_file && o.stdin_terminal < 0;
+  if (o.private_devpts) {
+    std::tie(terminals_parent, terminals_child) = detail::make_seqpacket_pair();
+    plan.terminal_sock = terminals_child.get();
+  }
+  if (o.pty && o.private_devpts) {
+    plan.pty = true;  // made by the child, in its own devpts instance
+  } else if (o.pty) {
     std::string name;
     master = detail::open_pty(o.rows, o.cols, name);
     plan.pty_slave = name;
@@ -275,10 +283,26 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   out_w = {};
   err_w = {};
   sock_child = {};
+  terminals_child = {};
   UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   if (!pidfd) harness_errno("pidfd_open");
 
+  // The run's own terminal and the test's, from the child's devpts instance.
+  std::vector<UniqueFd> terminal_fds;
+  if (o.private_devpts) {
+    const std::size_t own = o.pty ? 1 : 0;
+    terminal_fds = detail::receive_terminals(terminals_parent.get(), own + 2 * o.terminals.size(), o.timeout);
+    if (own == 1 && !terminal_fds.empty()) {
+      master = std::move(terminal_fds.front());
+      terminal_fds.erase(terminal_fds.begin());
+    }
+    result.terminals.resize(o.terminals.size());
+  }
+
   Parent parent(pid, o, result);
+  for (std::size_t i = 0; 2 * i < terminal_fds.size(); ++i)
+    parent.watch(Watch::kStream, UniqueFd(::fcntl(terminal_fds[2 * i].get(), F_DUPFD_CLOEXEC, 3)),
+                 &result.terminals[i].output, {}, true);
   if (o.pty) {
     parent.watch(Watch::kStream, std::move(master), &result.out, o.stdin_data);
     parent.hold_until_report(std::move(slave_hold));
@@ -294,6 +318,7 @@ RunResult run_path(const std::string& path, const RunOptions& o) {
   parent.loop();
   int wstatus = parent.finish();
   result.peak_rss_kib = parent.peak_rss_kib();
+  detail::finish_terminals(terminal_fds, result.terminals);
 
   if (WIFEXITED(wstatus)) {
     result.status = WEXITSTATUS(wstatus);

@@ -11,11 +11,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -147,6 +149,32 @@ int main(int argc, char** argv) {
     winsize ws{};
     ::ioctl(0, TIOCGWINSZ, &ws);
     std::printf("size=%ux%u\n", ws.ws_row, ws.ws_col);
+  } else if (cmd == "pts") {  // the terminals in /dev/pts, then a line written to each
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir("/dev/pts")) {
+      while (dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+      ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      struct stat st{};
+      ::stat(("/dev/pts/" + name).c_str(), &st);
+      std::printf("%s %o %u %u\n", name.c_str(), st.st_mode & 07777, st.st_uid, st.st_gid);
+    }
+    for (const std::string& name : names) {
+      if (name == "ptmx") continue;
+      int fd = ::open(("/dev/pts/" + name).c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+      std::string line = "to " + name + "\n";
+      long rc = fd < 0 ? -1 : ::write(fd, line.data(), line.size());
+      std::printf("%s: ", name.c_str());
+      report(rc);
+      if (fd >= 0) ::close(fd);
+    }
+  } else if (cmd == "stdin-tty" && argc == 3) {  // the name of standard input's terminal, then a new mode
+    const char* name = ::ttyname(0);
+    std::printf("%s\n", name != nullptr ? name : "none");
+    report(::fchmod(0, static_cast<mode_t>(std::strtoul(argv[2], nullptr, 8))));
   } else if (cmd == "syslog-size") {
     report(::syscall(SYS_syslog, 10, nullptr, 0));
   } else {

@@ -31,7 +31,9 @@ class PtySession {
   // Starts the program at `path` with `options` (arguments, environment,
   // fixtures, fence, privileges, working directory; `rows` and `cols` are the
   // window size; `pty`, `stdin_data`, `stdin_file` and `stdin_closed` are not
-  // used). The terminal is standard input and output (with
+  // used). With `private_devpts` the terminal is /dev/pts/0 of the run's own
+  // devpts instance, and the test's `terminals` follow it; their results come
+  // with wait(). The terminal is standard input and output (with
   // `stdout_reader_gone`, standard output is a pipe without reader instead);
   // standard error is a pipe of its own. With `controlling_terminal` the program is a session
   // leader with the terminal as its controlling terminal; without, it is a
@@ -85,8 +87,9 @@ class PtySession {
   UniqueFd listener_;
   UniqueFd pidfd_;
   UniqueFd slave_hold_;
-  bool master_done_ = false;  // closed, or the program's side is gone
-  std::string out_;           // read from the master, not yet taken
+  std::vector<UniqueFd> terminal_fds_;  // the test's terminals: master, slave, ...
+  bool master_done_ = false;            // closed, or the program's side is gone
+  std::string out_;                     // read from the master, not yet taken
   std::string report_text_;
   RunResult result_;
   bool fence_confirmed_ = false;

@@ -72,6 +72,24 @@ struct FencedCall {
   std::vector<std::uint8_t> buffer;  // the buffer_arg bytes, if any
 };
 
+// A pseudo-terminal that the test makes for a run with `private_devpts`.
+struct Terminal {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0620;
+  bool raw = true;       // cfmakeraw: the bytes written arrive at the master as they are
+  bool stopped = false;  // output stopped (tcflow TCOOFF): a write to it waits, or fails with EAGAIN
+};
+
+// What became of one Terminal by the end of the run.
+struct TerminalResult {
+  std::string name;    // "/dev/pts/N", as the program saw it
+  std::string output;  // everything written to the terminal
+  mode_t mode = 0;     // permission bits of the terminal at the end
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
 struct RunOptions {
   std::vector<std::string> args;     // after argv[0]
   std::optional<std::string> argv0;  // default: the program's path
@@ -131,6 +149,20 @@ struct RunOptions {
   // runs. Not together with files, trees or binds.
   std::optional<pid_t> mount_namespace_of;
 
+  // A devpts instance of the run's own (newinstance, mode=0620,
+  // ptmxmode=0666) on /dev/pts in the private mount namespace, with its
+  // /dev/pts/ptmx bound over /dev/ptmx: only terminals made for the run exist
+  // there, and a terminal the program makes through /dev/ptmx is one of them.
+  // The run's own terminal (`pty`, or a PtySession) is /dev/pts/0, and
+  // `terminals` follow in order (from /dev/pts/0 when there is none).
+  // `stdin_terminal`, an index into `terminals`, makes that terminal standard
+  // input (not with `pty`, `stdin_file` or `stdin_closed`). The results, in
+  // RunResult::terminals, are read while the program runs (a PtySession reads
+  // them when it waits) and once more when it has ended.
+  bool private_devpts = false;
+  std::vector<Terminal> terminals;
+  int stdin_terminal = -1;
+
   std::vector<FenceRule> fence;  // installed right before exec
   // setgroups({}), gid and uid 65534 right before exec. The program runs
   // from a copy in a directory that user can traverse (argument 0 stays the
@@ -166,6 +198,7 @@ struct RunResult {
   // The child's peak resident size in KiB (ru_maxrss from wait4): the most it
   // held at any time, the moments between the fork and the exec included.
   long peak_rss_kib = 0;
+  std::vector<TerminalResult> terminals;  // one per RunOptions::terminals
 };
 
 // Runs a built program (bin_path(program)). A failure of the harness itself
