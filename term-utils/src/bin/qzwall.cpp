@@ -1,0 +1,113 @@
+// wall: one message to every terminal under /dev/pts that can be opened for
+// writing, after a banner naming the sender and the time. Nothing is ever
+// reported and the status is 0.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
+#include "fenko/time.hpp"
+#include "term-utils/pts_scan.hpp"
+#include "term-utils/terminal_text.hpp"
+
+namespace {
+
+struct Args {
+  bool nobanner = false;
+  std::vector<std::string> message;
+};
+
+// How long one terminal may hold the program up once it is open.
+constexpr std::uint64_t kTerminalLimitNs = 1'000'000'000;
+
+// The file named by the first word, whole, when it can be read as UTF-8;
+// otherwise the words joined by blanks. Without words, the lines of standard
+// input joined by newlines, up to its end or its first read error.
+std::string build_message(const std::vector<std::string>& words) {
+  if (!words.empty()) {
+    if (auto content = fenko::read_text_file(words.front())) return std::move(*content);
+    std::string joined;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) joined.push_back(' ');
+      joined.append(words[i]);
+    }
+    return joined;
+  }
+  std::string message;
+  fenko::LineReader reader(0);
+  bool first = true;
+  for (;;) {
+    auto line = reader.next();
+    if (!line || !*line) break;
+    if (!first) message.push_back('\n');
+    message.append(**line);
+    first = false;
+  }
+  return message;
+}
+
+// Writes the text to a terminal open without blocking, waiting for room as
+// long as the terminal's time has not run out. False once it has: the rest
+// of the terminal's text is dropped. Any other failed write is passed over.
+bool write_within(int fd, std::string_view text, std::uint64_t deadline) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n >= 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return true;
+    const std::uint64_t now = fenko::monotonic_nanoseconds();
+    if (now >= deadline) return false;
+    pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
+    const auto wait_ms = static_cast<int>((deadline - now + 999'999) / 1'000'000);
+    if (::poll(&p, 1, wait_ms) < 0 && errno != EINTR) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+  Args a;
+  fenko::cli::Parser("wall", "Write a message to all users")
+      .flag(a.nobanner, {.id = "nobanner", .short_name = 'n', .help = "Don't print banner"})
+      .operands(a.message, {.id = "message", .help = "Message or file"})
+      .parse(argc, argv);
+
+  const std::string message = build_message(a.message);
+  const std::string sender = fenko::tty::terminal_safe(fenko::tty::sender_name("someone"));
+  const std::string time =
+      fenko::format_local_time(fenko::wall_clock_now().seconds, "%a %b %e %H:%M:%S %Y").value_or("");
+
+  std::vector<std::string> pieces;
+  if (!a.nobanner) {
+    pieces.push_back("\r\nBroadcast message from " + sender + " (" + time + "):\n");
+    pieces.push_back("\n");
+  }
+  pieces.push_back(fenko::tty::terminal_safe(message) + "\r\n");
+
+  for (const std::string& candidate : fenko::tty::pts_candidates()) {
+    auto terminal = fenko::open_file(candidate, O_WRONLY);
+    if (!terminal) continue;
+    const std::uint64_t deadline = fenko::monotonic_nanoseconds() + kTerminalLimitNs;
+    const int flags = ::fcntl(terminal->get(), F_GETFL);
+    if (flags >= 0) ::fcntl(terminal->get(), F_SETFL, flags | O_NONBLOCK);
+    for (const std::string& piece : pieces)
+      if (!write_within(terminal->get(), piece, deadline)) break;
+  }
+  fenko::exit(0);
+}
