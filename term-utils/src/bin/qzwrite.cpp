@@ -11,7 +11,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "fenko/users.hpp"
+#include "login-utils/accounts.hpp"
 #include "term-utils/pts_scan.hpp"
 #include "term-utils/terminal_text.hpp"
 #include "term-utils/tty_drivers.hpp"
@@ -40,7 +40,7 @@ std::optional<std::string> user_terminal(const std::string& user) {
   for (const std::string& candidate : fenko::tty::pts_candidates()) {
     const auto status = fenko::file_status(candidate);
     if (!status) continue;
-    const auto account = fenko::look_up_user(user);
+    const auto account = fenko::login::look_up_user(user);
     if (account && account->uid == status->st_uid) return candidate;
   }
   return std::nullopt;

@@ -5,7 +5,7 @@
 
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
-#include "fenko/users.hpp"
+#include "login-utils/accounts.hpp"
 
 namespace fenko::tty {
 
@@ -24,8 +24,8 @@ std::string sender_name(std::string_view fallback) {
   const std::string user = value;
   if (user.empty()) return user;
   const uid_t caller = ::getuid();
-  if (const auto named = look_up_user(user); named && named->uid == caller) return user;
-  if (const auto own = look_up_user_id(caller)) return own->name;
+  if (const auto named = login::look_up_user(user); named && named->uid == caller) return user;
+  if (const auto own = login::look_up_user_id(caller)) return own->name;
   return std::string(fallback);
 }
 
