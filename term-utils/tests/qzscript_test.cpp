@@ -1,6 +1,9 @@
-// script end to end, through the pipe fallback: a regular file is bound over
+// script end to end. Every run that gets a pseudo-terminal makes it in a
+// devpts instance of its own (private_devpts), so only terminals made for the
+// test exist there. The pipe fallback runs with a regular file bound over
 // /dev/ptmx, where no terminal can be made at all. The shell runs only
-// commands given with "-c".
+// commands given with "-c", except in the interactive run that the time-out
+// ends and the fallback run that reads its commands from standard input.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -94,22 +97,99 @@ class Script : public ::testing::Test {
 
   // The run in the working directory, on the pseudo-terminal road unless
   // `no_terminal`.
-  RunOptions options(std::vector<std::string> args, bool no_terminal = true) const {
+  RunOptions options(std::vector<std::string> args, bool no_terminal = false) const {
     RunOptions o;
     o.args = std::move(args);
     o.cwd = dir_.path();
     o.timeout = std::chrono::milliseconds(15000);
-    EXPECT_TRUE(no_terminal) << "terminal runs need a devpts instance of their own";
-    o.files["/dev/ptmx"] = "";
+    if (no_terminal) {
+      o.files["/dev/ptmx"] = "";
+    } else {
+      o.private_devpts = true;
+    }
     return o;
   }
-  RunResult run(std::vector<std::string> args, bool no_terminal = true) const {
+  RunResult run(std::vector<std::string> args, bool no_terminal = false) const {
     return fenko::testing::run("qzscript", options(std::move(args), no_terminal));
   }
   std::string typescript() const { return read_bytes(dir_.file("out")); }
 
   TempDir dir_;
 };
+
+TEST_F(Script, RecordsCommandsOnATerminal) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string session;
+    std::string err;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"echo", {"-c", "echo hi", "out"}, "hi\r\n", kStarted + kDone, 0},
+      {"quiet", {"-q", "-c", "echo hi", "out"}, "hi\r\n", "", 0},
+      {"flush changes nothing", {"--flush", "--command=echo hi", "out"}, "hi\r\n", kStarted + kDone, 0},
+      {"exit status passed on", {"-c", "printf x; exit 3", "out"}, "x", kStarted + kDone, 3},
+      {"a killed shell", {"-c", "kill -9 $$", "out"}, "", kStarted + kDone, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = run(c.args);
+    fenko::testing::expect_result(r, c.session, c.err, c.status);
+    const auto records = records_of(typescript());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(session_of(records[0], true), c.session);
+  }
+}
+
+TEST_F(Script, DefaultTypescriptName) {
+  const RunResult r = run({"-c", "echo hi"});
+  fenko::testing::expect_result(r, "hi\r\n", "Script started, output log file is 'typescript'.\n" + kDone, 0);
+  const auto records = records_of(read_bytes(dir_.file("typescript")));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(session_of(records[0], true), "hi\r\n");
+}
+
+TEST_F(Script, TimingFile) {
+  // 5000 bytes in one write come in at least two pieces of at most 4096.
+  const std::string command = "printf '%05000d' 0";
+  const RunResult r = run({"-T", "timing", "-c", command, "out"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.size(), 5000u);
+  const auto records = records_of(typescript());
+  ASSERT_EQ(records.size(), 1u);
+  const std::string session = session_of(records[0], true);
+  EXPECT_EQ(session, r.out);
+  const std::string timing = read_bytes(dir_.file("timing"));
+  EXPECT_GE(fenko::lines_of(timing).size(), 2u);
+  EXPECT_EQ(timing_sum(timing), session.size());
+}
+
+TEST_F(Script, AppendTwice) {
+  ASSERT_EQ(run({"-a", "-T", "timing", "-c", "echo one", "out"}).status, 0);
+  const std::string first_timing = read_bytes(dir_.file("timing"));
+  ASSERT_EQ(run({"--append", "-T", "timing", "-c", "echo second", "out"}).status, 0);
+  const auto records = records_of(typescript());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(session_of(records[0], true), "one\r\n");
+  EXPECT_EQ(session_of(records[1], true), "second\r\n");
+  // The timing file is truncated all the same: only the second run's lines.
+  const std::string timing = read_bytes(dir_.file("timing"));
+  EXPECT_EQ(timing_sum(first_timing), 5u);
+  EXPECT_EQ(timing_sum(timing), 8u);
+
+  // Without -a the typescript starts afresh.
+  ASSERT_EQ(run({"-c", "echo third", "out"}).status, 0);
+  ASSERT_EQ(records_of(typescript()).size(), 1u);
+}
+
+TEST_F(Script, TimingFileThatCannotBeOpened) {
+  const RunResult r = run({"-T", "missing/timing", "-c", "echo hi", "out"});
+  fenko::testing::expect_result(r, "hi\r\n", kStarted + kDone, 0);
+  const auto records = records_of(typescript());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(session_of(records[0], true), "hi\r\n");
+}
 
 TEST_F(Script, TypescriptThatCannotBeOpened) {
   // Nothing else happens: no timing file, no shell.
@@ -122,12 +202,35 @@ TEST_F(Script, TypescriptThatCannotBeOpened) {
 // A failed wait (SIGCHLD left ignored by whoever started the program, so the
 // shell's status is gone) is a failure, not a success.
 TEST_F(Script, FailedWaitEndsWithStatusOne) {
-  RunOptions o = options({"-c", "exit 3", "out"});
-  o.sigchld_ignored = true;
-  fenko::testing::expect_result(fenko::testing::run("qzscript", o), "", kStarted, 1);
+  for (bool no_terminal : {false, true}) {
+    SCOPED_TRACE(no_terminal ? "pipe" : "terminal");
+    RunOptions o = options({"-c", "exit 3", "out"}, no_terminal);
+    o.sigchld_ignored = true;
+    fenko::testing::expect_result(fenko::testing::run("qzscript", o), "",
+                                  no_terminal ? kStarted : kStarted + kDone, 1);
+    const auto records = records_of(typescript());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(session_of(records[0], !no_terminal), "");
+  }
+}
+
+// Without "-c" the shell is interactive and gets no input: its prompt is
+// recorded, what is typed never reaches it, and the recording lasts until
+// the hard time-out kills the program (its end also hangs up the shell).
+TEST_F(Script, InteractiveShellWaits) {
+  RunOptions o = options({"out"});
+  o.env = std::vector<std::string>{"PATH=/nonexistent", "LC_ALL=C", "PS1=prompt$ ", "ENV=/dev/null"};
+  o.stdin_data = "echo typed >ran\n";
+  o.timeout = std::chrono::milliseconds(3000);
+  const RunResult r = fenko::testing::run("qzscript", o);
+  EXPECT_TRUE(r.timed_out);
+  // The prompt has no newline: it stays in the line buffer of standard output.
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kStarted);
   const auto records = records_of(typescript());
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(session_of(records[0], false), "");
+  EXPECT_EQ(session_of(records[0], false), "prompt$ ");
+  EXPECT_EQ(::access(dir_.file("ran").c_str(), F_OK), -1);
 }
 
 TEST_F(Script, PipeFallback) {
@@ -170,7 +273,7 @@ TEST_F(Script, PipeFallback) {
 }
 
 TEST_F(Script, ClosedStandardOutputDoesNotEndTheRecording) {
-  for (bool no_terminal : {true}) {
+  for (bool no_terminal : {false, true}) {
     SCOPED_TRACE(no_terminal ? "pipe" : "terminal");
     RunOptions o = options({"-c", "echo one; echo two; exit 4", "out"}, no_terminal);
     o.stdout_reader_gone = true;

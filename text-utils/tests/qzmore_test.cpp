@@ -146,6 +146,112 @@ TEST(More, FailedWritesWithFiles) {
                                 "more: one" + full + "more: missing" + full + "more: one" + full, 0);
 }
 
+// On a pseudo-terminal (made in a devpts instance of the run's own): the
+// terminal is standard input and output, the prompt comes on standard error,
+// and each key is typed only once the prompt it answers stands. The terminal
+// echoes what is typed ("\r" comes back as "\r\n") and turns "\n" into "\r\n".
+const std::string kPrompt = "--More--";
+const std::string kErase = "\r        \r";
+
+// "1\n2\n..." up to n, or with a prefix ("a1\na2\n...").
+std::string numbered(int n, const std::string& prefix = "") {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += prefix + std::to_string(i) + "\n";
+  return text;
+}
+
+// The text as the terminal shows it: every "\n" as "\r\n".
+std::string shown(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+struct Step {
+  std::string err_so_far;  // wait until standard error holds this
+  std::string keys;        // then type these
+};
+
+struct TerminalCase {
+  std::string name;
+  std::vector<std::string> args;
+  unsigned short rows;
+  std::vector<Step> steps;
+  std::string out;  // everything on the terminal, echoes included
+  std::string err;
+  bool controlling_terminal = true;
+};
+
+TEST(More, OnATerminal) {
+  skip_unless_root();
+  fenko::testing::TempDir dir;
+  dir.write("thirteen", numbered(13));
+  dir.write("six", numbered(6));
+  dir.write("three", numbered(3));
+  dir.write("four", numbered(4));
+  for (const std::string name : {"a", "b", "c"}) dir.write(name, numbered(5, name));
+  const std::string& P = kPrompt;
+  const std::string& E = kErase;
+  const auto head = [](const std::string& file) { return shown(header(file)); };
+  const std::vector<TerminalCase> cases = {
+      {"Enter, then space and Enter with the newline still queued",
+       {"-n", "5", "thirteen"},
+       24,
+       {{P, "\r"}, {P + E + P, " \r"}, {P + E + P + E + P + E + P, "q\r"}},
+       shown(numbered(5)) + "\r\n" + "6\r\n" + " \r\n" + shown("7\n8\n9\n10\n11\n12\n") + "q\r\n",
+       P + E + P + E + P + E + P},
+      {"page size from the window, one row less",
+       {"six"},
+       6,
+       {{P, "\r"}, {P + E + P, "\r"}},
+       shown(numbered(5)) + "\r\n6\r\n\r\n",
+       P + E + P + E},
+      {"-n 0: a prompt after every line",
+       {"-n", "0", "three"},
+       24,
+       {{P, "\r"}, {P + E + P, "\r"}, {P + E + P + E + P, "\r"}},
+       "1\r\n\r\n2\r\n\r\n3\r\n\r\n",
+       P + E + P + E + P + E},
+      {"a window of no rows: a prompt after every line",
+       {"three"},
+       0,
+       {{P, "\r"}, {P + E + P, "\r"}, {P + E + P + E + P, "\r"}},
+       "1\r\n\r\n2\r\n\r\n3\r\n\r\n",
+       P + E + P + E + P + E},
+      {"q ends only its own file",
+       {"-n", "3", "a", "b", "c"},
+       24,
+       {{P, "q\r"}, {P + P + E + P, "x\r"}, {P + P + E + P + E + P + E + P, "q\r"}},
+       head("a") + shown(numbered(3, "a")) + "q\r\n" + "\r\n" + head("b") + shown(numbered(4, "b")) +
+           "x\r\n" + "b5\r\n" + "\r\n" + head("c") + shown(numbered(4, "c")) + "q\r\n",
+       P + P + E + P + E + P + E + P},
+      {"no /dev/tty: no wait, the prompt all the same",
+       {"-n", "2", "four"},
+       24,
+       {},
+       shown(numbered(4)),
+       P + E + P + E,
+       false},
+  };
+  for (const TerminalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.args = c.args;
+    o.cwd = dir.path();
+    o.rows = c.rows;
+    o.private_devpts = true;
+    fenko::testing::PtySession s(fenko::testing::bin_path("qzmore"), o, c.controlling_terminal);
+    for (const Step& step : c.steps) {
+      ASSERT_TRUE(s.read_err_until(step.err_so_far)) << step.err_so_far;
+      s.write(step.keys);
+    }
+    fenko::testing::expect_result(s.wait(), c.out, c.err, 0);
+  }
+}
+
 TEST(More, HelpAndUsage) {
   fenko::testing::expect_help("qzmore",
                               "File perusal filter for CRT viewing\n\n"
