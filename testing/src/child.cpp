@@ -194,6 +194,34 @@ void child_private_devpts(const ChildPlan& plan, int& own_slave, int& stdin_slav
   ::close(plan.terminal_sock);
 }
 
+// The namespaces of plan.new_namespaces, each checked by its link under
+// /proc/self/ns: the link names the namespace, so it must change.
+void child_new_namespaces(const ChildPlan& plan) {
+  struct Kind {
+    int flag;
+    const char* link;
+    char before[64];
+  };
+  Kind kinds[] = {{CLONE_NEWIPC, "/proc/self/ns/ipc", {}},
+                  {CLONE_NEWUTS, "/proc/self/ns/uts", {}},
+                  {CLONE_NEWNET, "/proc/self/ns/net", {}}};
+  for (Kind& k : kinds) {
+    if ((plan.new_namespaces & k.flag) == 0) continue;
+    ssize_t n = ::readlink(k.link, k.before, sizeof k.before - 1);
+    if (n < 0) child_fail(plan, "readlink", k.link, errno);
+    k.before[n] = '\0';
+  }
+  if (::unshare(plan.new_namespaces) != 0) child_fail(plan, "unshare", "new namespaces", errno);
+  for (const Kind& k : kinds) {
+    if ((plan.new_namespaces & k.flag) == 0) continue;
+    char after[64];
+    ssize_t n = ::readlink(k.link, after, sizeof after - 1);
+    if (n < 0) child_fail(plan, "readlink", k.link, errno);
+    after[n] = '\0';
+    if (std::strcmp(after, k.before) == 0) child_fail(plan, "namespace unchanged:", k.link, EEXIST);
+  }
+}
+
 }  // namespace
 
 [[noreturn]] void child_main(ChildPlan& plan) {
@@ -214,6 +242,8 @@ void child_private_devpts(const ChildPlan& plan, int& own_slave, int& stdin_slav
 
   if (plan.mount_namespace && ::setns(plan.mount_namespace.get(), CLONE_NEWNS) != 0)
     child_fail(plan, "setns", "CLONE_NEWNS", errno);
+  if (plan.new_namespaces != 0) child_new_namespaces(plan);
+
   if (plan.new_namespace) {
     if (::unshare(CLONE_NEWNS) != 0) child_fail(plan, "unshare", "CLONE_NEWNS", errno);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)

@@ -54,6 +54,7 @@ struct ChildPlan {
   std::vector<char*> argv;
   std::vector<char*> envp;
 
+  int new_namespaces = 0;  // CLONE_NEW* flags other than the mount namespace
   bool new_namespace = false;
   UniqueFd mount_namespace;  // entered instead of making a new one
   std::vector<Tree> trees;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -227,6 +228,11 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
     plan.mount_namespace = UniqueFd(::open(ns.c_str(), O_RDONLY | O_CLOEXEC));
     if (!plan.mount_namespace) harness_errno("open " + ns);
   }
+  constexpr int kUnsharable = CLONE_NEWIPC | CLONE_NEWUTS | CLONE_NEWNET;
+  if ((o.new_namespaces & ~kUnsharable) != 0)
+    throw std::invalid_argument(
+        "fenko-testing: new_namespaces takes CLONE_NEWIPC, CLONE_NEWUTS and CLONE_NEWNET");
+  plan.new_namespaces = o.new_namespaces;
   plan.cwd = o.cwd ? &*o.cwd : nullptr;
   plan.stdin_file = o.stdin_file ? &*o.stdin_file : nullptr;
   plan.stdin_closed = o.stdin_closed;

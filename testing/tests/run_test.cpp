@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -251,6 +252,24 @@ TEST_F(Namespaces, SetupFailuresAreHarnessFailures) {
     EXPECT_EQ(r.status, 125);
     EXPECT_EQ(r.out, "");  // the program never ran
   }
+}
+
+TEST_F(Namespaces, NewNamespacesOfTheChild) {
+  // The probe lists its namespace links ("ipc -> ipc:[4026531839]").
+  const auto own_link = [](const std::string& kind) {
+    return kind + " -> " + std::filesystem::read_symlink("/proc/self/ns/" + kind).string() + "\n";
+  };
+  ft::RunOptions o = with_args({"tree", "/proc/self/ns"});
+  o.new_namespaces = CLONE_NEWIPC | CLONE_NEWUTS;
+  const std::string links = probe(o).out;
+  EXPECT_EQ(links.find(own_link("ipc")), std::string::npos) << links;
+  EXPECT_EQ(links.find(own_link("uts")), std::string::npos) << links;
+  EXPECT_NE(links.find(own_link("net")), std::string::npos) << links;
+  EXPECT_NE(links.find(own_link("mnt")), std::string::npos) << links;
+  o.new_namespaces = CLONE_NEWNET;
+  EXPECT_EQ(probe(o).out.find(own_link("net")), std::string::npos);
+  o.new_namespaces = CLONE_NEWPID;
+  EXPECT_THROW(probe(o), std::invalid_argument);
 }
 
 TEST(Run, TreesNeverCoverProcOrTheRoot) {

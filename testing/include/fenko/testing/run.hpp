@@ -163,6 +163,13 @@ struct RunOptions {
   std::vector<Terminal> terminals;
   int stdin_terminal = -1;
 
+  // New namespaces of these kinds (CLONE_NEWIPC, CLONE_NEWUTS, CLONE_NEWNET,
+  // or'ed), unshared by the child first, before the mount fixtures. The child
+  // checks that the link of each under /proc/self/ns changed; one that did
+  // not is a harness failure. Objects the program makes there (IPC objects, a
+  // host name) go with the namespace when the program ends.
+  int new_namespaces = 0;
+
   std::vector<FenceRule> fence;  // installed right before exec
   // setgroups({}), gid and uid 65534 right before exec. The program runs
   // from a copy in a directory that user can traverse (argument 0 stays the
