@@ -286,6 +286,10 @@ Result<std::optional<std::string>> LineReader::next() {
   }
 }
 
+bool LineReader::buffered() const {
+  return eof_ || buffer_.find('\n', start_) != std::string::npos;
+}
+
 namespace {
 std::size_t code_points(std::string_view text) {
   std::size_t count = 0;

@@ -237,6 +237,23 @@ TEST(LineReader, Lines) {
   }
 }
 
+TEST(LineReader, BufferedTellsWhetherTheNextLineNeedsARead) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "a\nb\nc", 5), 5);
+  fenko::LineReader reader(fds[0]);
+  EXPECT_FALSE(reader.buffered());
+  EXPECT_EQ(reader.next().value(), "a");
+  EXPECT_TRUE(reader.buffered());
+  EXPECT_EQ(reader.next().value(), "b");
+  EXPECT_FALSE(reader.buffered());  // "c" may go on in the next read
+  ::close(fds[1]);
+  EXPECT_EQ(reader.next().value(), "c");
+  EXPECT_TRUE(reader.buffered());
+  EXPECT_EQ(reader.next().value(), std::nullopt);
+  ::close(fds[0]);
+}
+
 TEST(LineReader, ReadErrorIsAnOsError) {
   fenko::LineReader reader(-1);
   auto line = reader.next();

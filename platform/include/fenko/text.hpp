@@ -93,6 +93,11 @@ class LineReader {
   explicit LineReader(int fd);
   // A line, or no value at the end of input, or the read error.
   Result<std::optional<std::string>> next();
+  // Whether next() answers from what is already read (a whole line, the last
+  // line or the end of input is in the buffer) rather than reading first. A
+  // filter that gathers its output writes it out while this holds false, so
+  // no line waits for input that has not come.
+  bool buffered() const;
 
  private:
   int fd_;
