@@ -1,10 +1,11 @@
 // The line loop shared by the text filters: each line of an input handed to
-// a function that writes its result, until the input ends, a read fails or a
-// write to standard output fails.
+// a function that adds its result to the output, until the input ends, a
+// read fails or a write to standard output fails.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "fenko/error.hpp"
@@ -18,9 +19,13 @@ struct LineFailure {
 };
 
 // Reads the lines of fd with the platform's line reader and calls `each` with
-// every line (without its line end). The program runs under
-// StdoutPolicy::keep_going: after each line the failed write, if any, is
+// every line (without its line end) and the output, to which it appends what
+// the line gives. The output of the lines read so far goes to standard output
+// in one call whenever the reader has to read again, and at the end or a read
+// error, so no line waits for more input. The program runs under
+// StdoutPolicy::keep_going: after each such call the failed write, if any, is
 // taken and ends the loop. No value when the input ended normally.
-std::optional<LineFailure> for_each_line(int fd, const std::function<void(std::string_view)>& each);
+std::optional<LineFailure> for_each_line(int fd,
+                                         const std::function<void(std::string_view, std::string&)>& each);
 
 }  // namespace fenko::text

@@ -1,9 +1,9 @@
 // colcrt: overstruck text made fit for a screen, underlines as marker lines.
 //
-// Standard output: StdoutPolicy::keep_going; every failed write is taken after
-// its line and reported like a read error, a broken pipe too: with files, the
-// file being read is named and the next file is handled; on standard input
-// the program ends with status 1.
+// Standard output: StdoutPolicy::keep_going; the lines of one input block go
+// out in one write, and a failed write is taken after it and reported like a
+// read error, a broken pipe too: with files, the file being read is named and
+// the next file is handled; on standard input the program ends with status 1.
 #include <fcntl.h>
 
 #include <string>
@@ -33,16 +33,14 @@ int main(int argc, char** argv) {
       .operands(a.files, {.id = "files", .help = "Input files"});
   p.parse(argc, argv);
 
-  std::string buffer;
-  auto each = [&](std::string_view line) {
+  auto each = [&](std::string_view line, std::string& out) {
     fenko::text::OverstrikeLine resolved = fenko::text::resolve_overstrikes(line, !a.no_underline);
-    buffer = std::move(resolved.text);
-    buffer.push_back('\n');
+    out.append(resolved.text);
+    out.push_back('\n');
     if (!resolved.markers.empty()) {
-      buffer.append(resolved.markers);
-      buffer.push_back('\n');
+      out.append(resolved.markers);
+      out.push_back('\n');
     }
-    fenko::out_str(buffer);
   };
 
   if (a.files.empty()) {

@@ -1,8 +1,9 @@
 // colrm: a range of character columns removed from every line of standard
 // input.
 //
-// Standard output: StdoutPolicy::keep_going; the first failed write (a broken
-// pipe or any other) ends the program at once, with no message and status 0.
+// Standard output: StdoutPolicy::keep_going; the lines of one input block go
+// out in one write, and the first failed write (a broken pipe or any other)
+// ends the program at once, with no message and status 0.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,19 @@ std::uint64_t to_index(std::uint64_t column) {
   return column == 0 ? 0 : column - 1;
 }
 
+// The byte offset in `line` where the character with index `target` begins,
+// or the line's size when it has no such character; the search starts at byte
+// `offset`, where the character with index `index` begins.
+std::size_t char_offset(std::string_view line, std::size_t offset, std::uint64_t index,
+                        std::uint64_t target) {
+  for (; offset < line.size(); ++offset) {
+    if ((static_cast<unsigned char>(line[offset]) & 0xC0) == 0x80) continue;
+    if (index == target) return offset;
+    ++index;
+  }
+  return line.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,24 +53,18 @@ int main(int argc, char** argv) {
   const std::uint64_t from = removes ? to_index(*a.first) : 0;
   const std::uint64_t to = a.last ? to_index(*a.last) : UINT64_MAX;
 
-  std::string buffer;
-  auto each = [&](std::string_view line) {
-    buffer.clear();
-    if (!removes) {
+  auto each = [&](std::string_view line, std::string& buffer) {
+    if (!removes || to < from) {
       buffer.append(line);
     } else {
-      std::uint64_t index = 0;
-      std::size_t start = 0;
-      while (start < line.size()) {
-        std::size_t end = start + 1;
-        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
-        if (index < from || index > to) buffer.append(line.substr(start, end - start));
-        ++index;
-        start = end;
-      }
+      // The byte offsets where the characters `from` and `to` + 1 begin (the
+      // line's end when it is shorter); the bytes between them go.
+      const std::size_t cut = char_offset(line, 0, 0, from);
+      const std::size_t rest = to == UINT64_MAX ? line.size() : char_offset(line, cut, from, to + 1);
+      buffer.append(line.substr(0, cut));
+      buffer.append(line.substr(rest));
     }
     buffer.push_back('\n');
-    fenko::out_str(buffer);
   };
   if (auto failure = fenko::text::for_each_line(0, each)) {
     if (failure->in_write) fenko::exit(0);

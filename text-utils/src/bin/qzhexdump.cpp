@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr std::size_t kBatch = 65536;
+
 struct Args {
   bool canonical = false;
   std::optional<std::uint64_t> length;
@@ -114,16 +116,23 @@ int main(int argc, char** argv) {
   }
   if (!input.anything_after_skip()) fenko::exit(0);
 
+  // The lines go out in batches of about 64 KiB, each batch in one write;
+  // the first failed write ends the output.
   const std::string& dump = input.kept();
-  for (std::size_t at = 0; at < dump.size(); at += 16) {
-    fenko::out_str(fenko::text::dump_line(std::string_view(dump).substr(at, 16), at, a.canonical));
+  std::string batch;
+  auto write_batch = [&batch] {
+    fenko::out_str(batch);
+    batch.clear();
     if (fenko::Error failed = fenko::take_stdout_error(); failed.code != 0) {
       if (failed.code != EPIPE) fenko::warn("{}", failed);
       fenko::exit(0);
     }
+  };
+  for (std::size_t at = 0; at < dump.size(); at += 16) {
+    fenko::text::append_dump_line(batch, std::string_view(dump).substr(at, 16), at, a.canonical);
+    if (batch.size() >= kBatch) write_batch();
   }
-  fenko::out_str(fenko::text::dump_end_line(dump.size(), a.canonical));
-  if (fenko::Error failed = fenko::take_stdout_error(); failed.code != 0 && failed.code != EPIPE)
-    fenko::warn("{}", failed);
+  batch += fenko::text::dump_end_line(dump.size(), a.canonical);
+  write_batch();
   fenko::exit(0);
 }

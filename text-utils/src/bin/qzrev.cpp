@@ -1,9 +1,10 @@
 // rev: the characters of every line in reverse order.
 //
-// Standard output: StdoutPolicy::keep_going; every failed write is taken after
-// its line. A broken pipe is never reported: on standard input it ends the
-// program with status 0, with files it gives up the current file. Any other
-// failed write is reported like a read error.
+// Standard output: StdoutPolicy::keep_going; the lines of one input block go
+// out in one write, and a failed write is taken after it. A broken pipe is
+// never reported: on standard input it ends the program with status 0, with
+// files it gives up the current file. Any other failed write is reported like
+// a read error.
 #include <errno.h>
 #include <fcntl.h>
 
@@ -21,19 +22,26 @@ struct Args {
   std::vector<std::string> files;
 };
 
-// The line with its characters (UTF-8 sequences) in reverse order; every
-// sequence keeps its own bytes in order.
-void write_reversed(std::string_view line, std::string& buffer) {
-  buffer.clear();
-  std::size_t end = line.size();
-  while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
-    buffer.append(line.substr(start, end - start));
-    end = start;
+// The line with its characters (UTF-8 sequences) in reverse order, then
+// "\n"; every sequence keeps its own bytes in order. Each character is copied
+// from the front of the line to its mirrored place.
+void append_reversed(std::string_view line, std::string& out) {
+  const std::size_t base = out.size();
+  out.resize(base + line.size() + 1);
+  char* place = out.data() + base + line.size();
+  *place = '\n';
+  for (std::size_t i = 0; i < line.size();) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      *--place = line[i++];
+      continue;
+    }
+    std::size_t length = 1;
+    while (i + length < line.size() && (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
+      ++length;
+    place -= length;
+    for (std::size_t k = 0; k < length; ++k) place[k] = line[i + k];
+    i += length;
   }
-  buffer.push_back('\n');
-  fenko::out_str(buffer);
 }
 
 }  // namespace
@@ -46,8 +54,7 @@ int main(int argc, char** argv) {
   p.operands(a.files, {.id = "files", .help = "Files to process"});
   p.parse(argc, argv);
 
-  std::string buffer;
-  auto each = [&buffer](std::string_view line) { write_reversed(line, buffer); };
+  const auto each = append_reversed;
 
   if (a.files.empty()) {
     if (auto failure = fenko::text::for_each_line(0, each)) {

@@ -1,40 +1,95 @@
 #include "text-utils/dump.hpp"
 
-#include <fmt/format.h>
-
 namespace fenko::text {
+namespace {
+
+constexpr char kDigits[] = "0123456789abcdef";
+
+// The value in lower-case hexadecimal, padded with zeros to `width` digits.
+void append_hex(std::string& out, std::uint64_t value, int width) {
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  for (int i = n; i < width; ++i) out.push_back('0');
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+void append_byte(char* at, unsigned char b) {
+  at[0] = kDigits[b >> 4];
+  at[1] = kDigits[b & 0xF];
+}
+
+}  // namespace
+
+void append_dump_line(std::string& out, std::string_view bytes, std::uint64_t offset, bool canonical) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (!canonical) {
+    append_hex(out, offset, 7);
+    out.push_back(' ');
+    // Each pair as a little-endian word: " {b1:02x}{b0:02x}"; a last odd
+    // byte as " {b0:04x}".
+    char words[40];
+    std::size_t n = 0;
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2, n += 5) {
+      words[n] = ' ';
+      append_byte(words + n + 1, byte(i + 1));
+      append_byte(words + n + 3, byte(i));
+    }
+    if (i < bytes.size()) {
+      words[n] = ' ';
+      words[n + 1] = '0';
+      words[n + 2] = '0';
+      append_byte(words + n + 3, byte(i));
+      n += 5;
+    }
+    out.append(words, n);
+    out.push_back('\n');
+    return;
+  }
+  append_hex(out, offset, 8);
+  // "  ", then 16 slots of "hh " (blanks for a missing byte) with one more
+  // blank after the eighth, then " |", the characters and "|\n".
+  char line[80];
+  std::size_t n = 0;
+  line[n++] = ' ';
+  line[n++] = ' ';
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i < bytes.size()) {
+      append_byte(line + n, byte(i));
+    } else {
+      line[n] = ' ';
+      line[n + 1] = ' ';
+    }
+    line[n + 2] = ' ';
+    n += 3;
+    if (i == 7) line[n++] = ' ';
+  }
+  line[n++] = ' ';
+  line[n++] = '|';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = byte(i);
+    line[n++] = b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '.';
+  }
+  line[n++] = '|';
+  line[n++] = '\n';
+  out.append(line, n);
+}
 
 std::string dump_line(std::string_view bytes, std::uint64_t offset, bool canonical) {
   std::string line;
-  auto out = std::back_inserter(line);
-  auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-  if (!canonical) {
-    fmt::format_to(out, "{:07x} ", offset);
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) fmt::format_to(out, " {:02x}{:02x}", byte(i + 1), byte(i));
-    if (i < bytes.size()) fmt::format_to(out, " {:04x}", byte(i));
-    line.push_back('\n');
-    return line;
-  }
-  fmt::format_to(out, "{:08x}  ", offset);
-  for (std::size_t i = 0; i < 16; ++i) {
-    if (i < bytes.size())
-      fmt::format_to(out, "{:02x} ", byte(i));
-    else
-      line.append("   ");
-    if (i == 7) line.push_back(' ');
-  }
-  line.append(" |");
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const unsigned b = byte(i);
-    line.push_back(b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '.');
-  }
-  line.append("|\n");
+  append_dump_line(line, bytes, offset, canonical);
   return line;
 }
 
 std::string dump_end_line(std::uint64_t size, bool canonical) {
-  return canonical ? fmt::format("{:08x}\n", size) : fmt::format("{:07x}\n", size);
+  std::string line;
+  append_hex(line, size, canonical ? 8 : 7);
+  line.push_back('\n');
+  return line;
 }
 
 }  // namespace fenko::text
