@@ -1,0 +1,78 @@
+// look: the lines of a word list that begin with a given string.
+//
+// Standard output: StdoutPolicy::keep_going; failed writes are never looked
+// at, so the scan runs to the end of the file and the status stays 0.
+#include <fcntl.h>
+
+#include <optional>
+#include <string>
+
+#include "fenko/cli.hpp"
+#include "fenko/files.hpp"
+#include "fenko/runtime.hpp"
+#include "fenko/text.hpp"
+#include "fenko/unicode.hpp"
+
+namespace {
+
+constexpr std::string_view kWords = "/usr/share/dict/words";
+
+struct Args {
+  bool alternative = false;
+  bool dictionary = false;
+  bool ignore_case = false;
+  std::optional<char32_t> termchar;
+  std::string string;
+  std::optional<std::string> file;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fenko::startup();
+  fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
+  Args a;
+  fenko::cli::Parser p("look", "Display lines beginning with a given string");
+  p.flag(a.alternative, {.id = "alternative",
+                         .short_name = 'a',
+                         .long_name = fenko::cli::kNone,
+                         .help = "Use alternate dictionary"})
+      .flag(a.dictionary, {.id = "dictionary",
+                           .short_name = 'd',
+                           .long_name = fenko::cli::kNone,
+                           .help = "Use only alphanumeric characters for comparison"})
+      .flag(a.ignore_case,
+            {.id = "ignore_case", .short_name = 'f', .long_name = fenko::cli::kNone, .help = "Ignore case"})
+      .value(a.termchar, {.id = "termchar",
+                          .short_name = 't',
+                          .long_name = fenko::cli::kNone,
+                          .help = "Terminate character"})
+      .operand(a.string, {.id = "string", .help = "String to look for", .required = true})
+      .operand(a.file, {.id = "file", .help = "File to search (default /usr/share/dict/words)"});
+  p.parse(argc, argv);
+
+  const std::string path = a.file.value_or(std::string(kWords));
+  auto fd = fenko::open_file(path, O_RDONLY);
+  if (!fd) fenko::fail("{}: {}", path, fd.error());
+
+  const std::string key = a.ignore_case ? fenko::to_lower(a.string) : a.string;
+  fenko::LineReader reader(fd->get());
+  for (;;) {
+    auto line = reader.next();
+    if (!line) {
+      // A line that is not UTF-8 is skipped; any other read error ends the
+      // scan, since reading on could fail the same way for ever.
+      if (line.error().message == fenko::kInvalidUtf8) continue;
+      fenko::fail("{}: {}", path, line.error());
+    }
+    if (!*line) break;
+    const std::string& text = **line;
+    const bool match = a.ignore_case ? fenko::to_lower(text).starts_with(key) : text.starts_with(key);
+    if (match) {
+      std::string written = std::move(**line);
+      written.push_back('\n');
+      fenko::out_str(written);
+    }
+  }
+  fenko::exit(0);
+}
