@@ -74,9 +74,10 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
 bench: build
-	cmake --build --preset default --target fenko_bench fenko_bench_mkfs_bfs
+	cmake --build --preset default --target fenko_bench fenko_bench_mkfs_bfs fenko_bench_text_filters
 	./build/bench/fenko_bench
 	./build/bench/fenko_bench_mkfs_bfs
+	./build/bench/fenko_bench_text_filters
 
 format: deps
 	$(FORMAT_FILES) | xargs -0 clang-format-19 -i
