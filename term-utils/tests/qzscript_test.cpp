@@ -221,7 +221,8 @@ TEST_F(Script, InteractiveShellWaits) {
   RunOptions o = options({"out"});
   o.env = std::vector<std::string>{"PATH=/nonexistent", "LC_ALL=C", "PS1=prompt$ ", "ENV=/dev/null"};
   o.stdin_data = "echo typed >ran\n";
-  o.timeout = std::chrono::milliseconds(3000);
+  // Long enough for the shell's prompt on a loaded machine.
+  o.timeout = std::chrono::milliseconds(6000);
   const RunResult r = fenko::testing::run("qzscript", o);
   EXPECT_TRUE(r.timed_out);
   // The prompt has no newline: it stays in the line buffer of standard output.

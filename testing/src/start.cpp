@@ -21,8 +21,8 @@
 namespace fenko::testing {
 
 Started::Started(const std::string& path, const RunOptions& o) {
-  if (!o.stdin_data.empty() || o.pty || !o.fence.empty())
-    throw std::invalid_argument("fenko-testing: start() takes no stdin_data, pty or fence");
+  if (!o.stdin_data.empty() || o.pty || !o.fence.empty() || o.private_devpts)
+    throw std::invalid_argument("fenko-testing: start() takes no stdin_data, pty, fence or private_devpts");
   detail::prepare_test_process();
   detail::ChildPlan plan;
   std::optional<TempDir> fixtures;
