@@ -154,6 +154,24 @@ TEST(Runtime, OutputErrorsAndExit) {
                         "/dev/zram0");
        },
        {"", "tester: /dev/zram0: reset: bad device name\n", 1}},
+      {"or_fail without a context",
+       Stdout::pipe,
+       [] {
+         fenko::out("{}\n", fenko::or_fail(fenko::Result<int>(3)));
+         fenko::or_fail(fenko::Result<void>(fenko::os_error(ENOSPC)));
+       },
+       {"3\n", "tester: No space left on device (os error 28)\n", 1}},
+      {"in_context puts the context before the error, once per step",
+       Stdout::pipe,
+       [] {
+         const auto step = [](int v) -> fenko::Result<int> {
+           const int got = FENKO_TRY(fenko::in_context(fenko::Result<int>(v), "never shown"));
+           return FENKO_TRY(fenko::in_context(fenko::Result<int>(fenko::os_error(EIO)), "{}: read", "/img")) +
+                  got;
+         };
+         fenko::or_fail(fenko::in_context(step(1), "probe"));
+       },
+       {"", "tester: probe: /img: read: Input/output error (os error 5)\n", 1}},
       {"err is unbuffered",
        Stdout::pipe,
        [] {

@@ -43,6 +43,16 @@ inline std::unexpected<Error> plain_error(std::string text) {
   return std::unexpected(Error::plain(std::move(text)));
 }
 
+// The result as it is when it holds a value; otherwise its error as a plain
+// message "{context}: {error}", so that a step can say what it was doing and
+// the caller that reports still reports once: FENKO_TRY(in_context(r, "{}", path)).
+template <typename V, typename... T>
+Result<V> in_context(Result<V> result, fmt::format_string<T...> context, T&&... args) {
+  if (result) return result;
+  return plain_error(
+      fmt::format("{}: {}", fmt::format(context, std::forward<T>(args)...), result.error().text()));
+}
+
 }  // namespace fenko
 
 // "{}" takes an Error and shows its text().

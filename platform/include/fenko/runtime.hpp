@@ -79,6 +79,13 @@ template <typename... T>
   fail_str(fmt::format(format, std::forward<T>(args)...), status);
 }
 
+// The value of a Result, or "{command}: {error}" and status 1.
+template <typename V>
+V or_fail(Result<V> result) {
+  if (!result) fail_str(result.error().text());
+  if constexpr (!std::is_void_v<V>) return std::move(*result);
+}
+
 // The value of a Result, or "{command}: {context}: {error}" and status 1.
 template <typename V, typename... T>
 V or_fail(Result<V> result, fmt::format_string<T...> context, T&&... args) {
