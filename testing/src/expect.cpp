@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -42,8 +43,10 @@ void expect_usage_errors(std::string_view program,
   }
 }
 
-void expect_help(std::string_view program, std::string_view text) {
-  expect_result(run(program, {"--help"}), text, "", 0);
+void expect_help(std::string_view program, std::string_view text, const RunOptions& options) {
+  RunOptions o = options;
+  o.args = {"--help"};
+  expect_result(run(program, o), text, "", 0);
 }
 
 ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
@@ -68,6 +71,31 @@ Case with_path(Case c, const std::string& path) {
   c.args = with_path(c.args, path);
   c.out = with_path(std::move(c.out), path);
   c.err = with_path(std::move(c.err), path);
+  return c;
+}
+
+std::string with_paths(std::string_view text, const Tokens& tokens) {
+  std::string replaced;
+  replaced.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto token = std::find_if(tokens.begin(), tokens.end(), [&](const auto& t) {
+      return !t.first.empty() && text.substr(at).starts_with(t.first);
+    });
+    if (token == tokens.end()) {
+      replaced += text[at++];
+    } else {
+      replaced += token->second;
+      at += token->first.size();
+    }
+  }
+  return replaced;
+}
+
+Case with_paths(Case c, const Tokens& tokens) {
+  c.args = with_paths(c.args, tokens);
+  c.out = with_paths(c.out, tokens);
+  c.err = with_paths(c.err, tokens);
   return c;
 }
 

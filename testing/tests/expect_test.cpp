@@ -32,6 +32,25 @@ TEST(WithPath, ReplacesEveryMarker) {
   EXPECT_EQ(c.status, 3);
 }
 
+TEST(WithPaths, ReplacesEachTokenOnceFromTheLeft) {
+  const ft::Tokens tokens = {{"@img", "/t/i"}, {"@dir", "/t/@img"}, {"@", "/t"}};
+  struct Row {
+    std::string text, want;
+  };
+  const std::vector<Row> rows = {
+      {"@img @dir @", "/t/i /t/@img /t"},  // replaced text is not read again
+      {"@im", "/tim"},                     // "@img" does not start here: "@" does
+      {"none", "none"},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ft::with_paths(row.text, tokens), row.want) << row.text;
+  ft::Case c = ft::with_paths(ft::Case{"n @img", {"@img", "@dir"}, "o @\n", "e @img\n", 1}, tokens);
+  EXPECT_EQ(c.name, "n @img");
+  EXPECT_EQ(c.args, (std::vector<std::string>{"/t/i", "/t/@img"}));
+  EXPECT_EQ(c.out, "o /t\n");
+  EXPECT_EQ(c.err, "e /t/i\n");
+}
+
 TEST(ExpectResult, AcceptsAnExactRunAndRefusesOneKilledAtTheTimeLimit) {
   ft::RunResult done{.out = "o", .err = "e", .status = 0};
   ft::expect_result(done, "o", "e", 0);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fenko/testing/run.hpp"
@@ -35,9 +36,9 @@ void expect_usage_errors(std::string_view program,
                          const std::vector<std::vector<std::string>>& argument_lists,
                          const RunOptions& options = {});
 
-// "--help" prints exactly this text on standard output, nothing on standard
-// error, and ends with status 0.
-void expect_help(std::string_view program, std::string_view text);
+// "--help", run with `options`, prints exactly this text on standard output,
+// nothing on standard error, and ends with status 0.
+void expect_help(std::string_view program, std::string_view text, const RunOptions& options = {});
 
 // Two images (or any long byte strings) compared, naming the size or the first
 // byte that differs instead of printing megabytes: EXPECT_TRUE(same_bytes(a, b)).
@@ -54,6 +55,21 @@ std::vector<T> with_path(const std::vector<T>& items, const std::string& path) {
   std::vector<T> replaced;
   replaced.reserve(items.size());
   for (const T& item : items) replaced.push_back(with_path(item, path));
+  return replaced;
+}
+
+// The same for several tokens, each standing for its own text ({"@img", path},
+// {"@dir", dir}): the text is read once from the left, and at each place the
+// first token of the list that starts there is replaced (list a token before
+// any token that is its prefix). Replaced text is never looked at again.
+using Tokens = std::vector<std::pair<std::string, std::string>>;
+std::string with_paths(std::string_view text, const Tokens& tokens);
+Case with_paths(Case c, const Tokens& tokens);
+template <typename T>
+std::vector<T> with_paths(const std::vector<T>& items, const Tokens& tokens) {
+  std::vector<T> replaced;
+  replaced.reserve(items.size());
+  for (const T& item : items) replaced.push_back(with_paths(item, tokens));
   return replaced;
 }
 
