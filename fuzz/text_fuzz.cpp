@@ -1,6 +1,7 @@
 // The text functions: UTF-8 decoding, trimming, splitting, the strict number
-// parsers, the lower-case mapping and the line reader fed through a pipe in
-// chunks of varying size.
+// parsers, the lower-case mapping, the escaping of controls, the lines of a
+// text held whole and the line reader fed through a pipe in chunks of varying
+// size.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
@@ -92,12 +93,35 @@ void check_lines_of(std::string_view data) {
   const auto expected = reader_lines(data);
   const auto lines = fenko::lines_of(data);
   FUZZ_CHECK(lines.size() == expected.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view want = expected[i];
-    // A text held whole also loses the "\r" of a last line without "\n".
-    if (i + 1 == lines.size() && !data.ends_with('\n') && want.ends_with('\r')) want.remove_suffix(1);
-    FUZZ_CHECK(lines[i] == want);
+  for (std::size_t i = 0; i < lines.size(); ++i) FUZZ_CHECK(lines[i] == expected[i]);
+}
+
+// The escaped text holds no control byte, leaves every other byte as it is,
+// and reads back to the text when each "\" and three octal digits it wrote
+// become their byte again.
+void check_escape_controls(std::string_view data) {
+  const std::string shown = fenko::escape_controls(data);
+  FUZZ_CHECK(fenko::mask_controls(shown) == shown);
+  std::string back;
+  std::size_t i = 0, from = 0;
+  while (i < data.size()) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    const bool control =
+        c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < data.size() && (data[i + 1] & 0xE0) == 0x80);
+    const std::size_t n = control ? (c == 0xC2 ? 2 : 1) : 0;
+    if (n == 0) {
+      FUZZ_CHECK(from < shown.size() && shown[from] == data[i]);
+      back += shown[from++];
+      ++i;
+      continue;
+    }
+    for (std::size_t end = i + n; i < end; ++i, from += 4) {
+      FUZZ_CHECK(from + 4 <= shown.size() && shown[from] == '\\');
+      back += static_cast<char>((shown[from + 1] - '0') << 6 | (shown[from + 2] - '0') << 3 |
+                                (shown[from + 3] - '0'));
+    }
   }
+  FUZZ_CHECK(from == shown.size() && back == data);
 }
 
 void check_line_reader(std::string_view data, std::uint32_t chunk_seed) {
@@ -185,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   check_white(data);
   check_lower(data);
   check_lines_of(data);
+  check_escape_controls(data);
   check_line_reader(data, chunk_seed);
   check_numbers(data);
   return 0;

@@ -29,6 +29,7 @@ TEST(PasswdLines, Names) {
       {"empty name", ":x:3\n", 3, ""},
       {"CRLF", "a:x:1\r\n", 1, "a"},
       {"carriage return inside the field", "a:x:1\r:\n", 1, "uid1"},
+      {"carriage return of a last line without line feed", "a:x:1\r", 1, "uid1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fenko/testing.hpp"
@@ -92,6 +93,18 @@ TEST_F(Faillog, NamesFromATextPasswdOnly) {
   fenko::testing::expect_result(
       fenko::testing::run("qzfaillog", options({"-f", file}, "root:x:0:0::/:/bin/sh\n\xff\n")),
       kHeader + "uid0                  2      0              never\n", "", 0);
+}
+
+// Only a "\r" before a "\n" ends a line: in a last line without "\n" it stays
+// in the third field, which is then no number.
+TEST_F(Faillog, CarriageReturnOfALastLine) {
+  const std::string file = dir.write("faillog", faillog_record({}) + faillog_record({.failures = 2}));
+  const std::pair<std::string, std::string> cases[] = {{"root:x:1\r", "uid1"}, {"root:x:1\r\n", "root"}};
+  for (const auto& [passwd, name] : cases) {
+    SCOPED_TRACE(passwd);
+    fenko::testing::expect_result(fenko::testing::run("qzfaillog", options({"-f", file}, passwd)),
+                                  kHeader + name + "                  2      0              never\n", "", 0);
+  }
 }
 
 TEST_F(Faillog, MissingAndUnreadableFiles) {

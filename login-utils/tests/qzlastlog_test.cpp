@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fenko/testing.hpp"
@@ -153,6 +154,20 @@ TEST_F(Lastlog, NamesAndZones) {
   fenko::testing::expect_result(
       run({"-f", file}, "root:x:0:0::/:/bin/sh\n", "Etc/GMT-5"),
       kHeader + "root             tty1                      Wed Nov 15 03:13:20 +0500 2023\n", "", 0);
+}
+
+// Only a "\r" before a "\n" ends a line: in a last line without "\n" it stays
+// in the third field, which is then no number.
+TEST_F(Lastlog, CarriageReturnOfALastLine) {
+  const std::string file =
+      dir.write("lastlog", lastlog_record({}) + lastlog_record({.time = kT, .line = "tty1"}));
+  const std::string tail = "             tty1                      " + utc(kT) + "\n";
+  const std::pair<std::string, std::string> cases[] = {{"root:x:1\r", "uid1"}, {"root:x:1\r\n", "root"}};
+  for (const auto& [passwd, name] : cases) {
+    SCOPED_TRACE(passwd);
+    fenko::testing::expect_result(run({"-f", file}, passwd), kHeader + row("uid0", kNever) + name + tail, "",
+                                  0);
+  }
 }
 
 TEST_F(Lastlog, SparseFileFinishesQuickly) {

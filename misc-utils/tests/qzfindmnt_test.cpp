@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,48 @@ TEST(Findmnt, UnopenableTable) {
        {"socket with -J", {"-J", "/"}, "", "findmnt: No such device or address (os error 6)\n", 1}},
       o);
   ::close(fd);
+}
+
+// A tmpfs mounted in the run's own namespace, whose mount point and source
+// hold ESC, BEL and U+009B: the kernel writes them as they are, findmnt in the
+// table's octal form, and TARGET still names them unescaped.
+TEST(Findmnt, ControlCharactersAreEscaped) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  fenko::testing::TempDir dir;
+  const std::string name =
+      "m\x1b]0;t\x07\xc2\x9b"
+      "2J";
+  const std::string target = dir.file(name);
+  const std::string source =
+      "src\x1b\x07\xc2\x9b"
+      "c";
+  fenko::testing::write_tree(dir.path(), {{name + "/", ""}});
+  RunOptions o;
+  o.mounts[target] = source;
+  // Every byte of a control character as "\" and three octal digits; the
+  // printed text fills the widths.
+  const std::string shown_target = dir.file("m\\033]0;t\\007\\302\\2332J");
+  const std::string shown_source = "src\\033\\007\\302\\233c";
+  const std::string start =
+      pad(shown_target, 25) + " " + pad(shown_source, 25) + " " + pad("tmpfs", 10) + " ";
+  std::string first;
+  for (const std::string& operand : {target, source}) {
+    SCOPED_TRACE(operand);
+    o.args = {operand};
+    const auto r = fenko::testing::run("qzfindmnt", o);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    // The options are the kernel's own ("rw,relatime,mode=755", ...).
+    ASSERT_TRUE(r.out.starts_with(kHeader + start + "rw,")) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n"));
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\xc2"), std::string::npos) << r.out;
+    if (first.empty()) first = r.out;
+    EXPECT_EQ(r.out, first);
+  }
+  // The escaped spelling is not the name.
+  o.args = {shown_target};
+  fenko::testing::expect_result(fenko::testing::run("qzfindmnt", o), kHeader, "", 0);
 }
 
 TEST(Findmnt, Help) {

@@ -153,6 +153,26 @@ TEST(Lsblk, Columns) {
   }
 }
 
+// A tmpfs mounted with the source /dev/zz in the run's own namespace, on a
+// mount point holding ESC, BEL and U+009B, which the kernel writes as they
+// are: the column shows each of their bytes in the table's octal form.
+TEST(Lsblk, ControlCharactersOfTheMountPointAreEscaped) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  fenko::testing::TempDir dir;
+  const std::string name =
+      "m\x1b]0;t\x07\xc2\x9b"
+      "2J";
+  fenko::testing::write_tree(dir.path(), {{name + "/", ""}});
+  RunOptions o =
+      fixture({{"zz/dev", "254:0\n"}, {"zz/ro", "0\n"}, {"zz/removable", "1\n"}, {"zz/size", "8\n"}});
+  o.files.clear();  // the namespace's own mount table
+  o.mounts[dir.file(name)] = "/dev/zz";
+  const std::string row = disk("zz", "254:0", "1", "0", "4K", dir.file("m\\033]0;t\\007\\302\\2332J"));
+  fenko::testing::expect_cases(
+      "qzlsblk", {{"all disks", {}, kHeader + row, "", 0}, {"by name", {"/dev/zz"}, kHeader + row, "", 0}},
+      o);
+}
+
 // The listing order is the directory's: several disks and partitions compared as sets.
 TEST(Lsblk, SeveralDisksInListingOrder) {
   if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";

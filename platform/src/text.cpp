@@ -312,19 +312,51 @@ std::string pad_left(std::string_view text, std::size_t width) {
   return out;
 }
 
+namespace {
+
+// The byte length of a control character (General Category Cc) at `i`: 1 for
+// 0x00-0x1F and 0x7F, 2 for the UTF-8 form of U+0080-U+009F, 0 otherwise.
+std::size_t control_length(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  if (c == 0xC2 && i + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if (next >= 0x80 && next <= 0x9F) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::string mask_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
+    if (const std::size_t n = control_length(text, i); n != 0) {
       out += '?';
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += '?';
-      ++i;
+      i += n - 1;
     } else {
       out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = control_length(text, i);
+    if (n == 0) {
+      out += text[i++];
+      continue;
+    }
+    for (const std::size_t end = i + n; i < end; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      out += '\\';
+      out += static_cast<char>('0' + (c >> 6));
+      out += static_cast<char>('0' + ((c >> 3) & 7));
+      out += static_cast<char>('0' + (c & 7));
     }
   }
   return out;

@@ -274,7 +274,7 @@ TEST(Text, LinesOfAWholeText) {
       {"", {}},
       {"a", {"a"}},
       {"a\n", {"a"}},
-      {"a\r\nb\r", {"a", "b"}},
+      {"a\r\nb\r", {"a", "b\r"}},
       {"\n\nc", {"", "", "c"}},
       {"x\r\r\n", {"x\r"}},
   };
@@ -344,6 +344,38 @@ TEST(Text, MaskControls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fenko::mask_controls(c.text), c.shown);
+  }
+}
+
+TEST(Text, EscapeControls) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a plain mount point", "/mnt/usb", "/mnt/usb"},
+      {"empty", "", ""},
+      {"ESC and BEL", "/mnt/\x1b]0;t\x07x", "/mnt/\\033]0;t\\007x"},
+      {"NUL, line feed and DEL", std::string("a\0\n\x7f", 4), "a\\000\\012\\177"},
+      {"U+009B: both bytes",
+       "\xc2\x9b"
+       "2J",
+       "\\302\\2332J"},
+      {"U+0080 and U+009F", "\xc2\x80\xc2\x9f", "\\302\\200\\302\\237"},
+      {"the kernel's own escapes stay as written", "/mnt/my\\040disk\\134", "/mnt/my\\040disk\\134"},
+      {"U+00A0 is not a control", "\xc2\xa0", "\xc2\xa0"},
+      {"a multi-byte name", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+      {"bytes that are not UTF-8 stay",
+       "\xff\xfe"
+       "a\xc2",
+       "\xff\xfe"
+       "a\xc2"},
+      {"a lone lead byte before a control", "\xc2\x1b", "\xc2\\033"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fenko::escape_controls(c.text), c.shown);
   }
 }
 

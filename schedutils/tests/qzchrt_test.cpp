@@ -53,6 +53,25 @@ TEST(Chrt, RangesAloneWhatEverElseIsGiven) {
   EXPECT_EQ(proc_stat_field(child.pid(), 41), "0");
 }
 
+// Each policy's minimum is asked before its maximum, policy by policy; the
+// fence answers both with 0.
+TEST(Chrt, RangeQueriesMinimumFirst) {
+  fenko::testing::RunOptions o;
+  o.args = {"-m"};
+  o.fence = {{.syscall = "sched_get_priority_min", .error = 0},
+             {.syscall = "sched_get_priority_max", .error = 0}};
+  const auto r = run("qzchrt", o);
+  fenko::testing::expect_result(r,
+                                "SCHED_OTHER_min/max\t0/0\nSCHED_FIFO_min/max\t0/0\nSCHED_RR_min/max\t0/0\n"
+                                "SCHED_BATCH_min/max\t0/0\nSCHED_IDLE_min/max\t0/0\n",
+                                "", 0);
+  std::vector<std::string> calls;
+  for (const auto& call : r.fenced)
+    calls.push_back(call.syscall.substr(19) + " " + std::to_string(call.args[0]));
+  EXPECT_EQ(calls, (std::vector<std::string>{"min 0", "max 0", "min 1", "max 1", "min 2", "max 2", "min 3",
+                                             "max 3", "min 5", "max 5"}));
+}
+
 TEST(Chrt, QueryOfAnotherProcess) {
   SleepingChild rr, batch, reset_on_fork;
   set_policy(rr.pid(), SCHED_RR, 10);

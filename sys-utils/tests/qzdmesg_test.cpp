@@ -65,6 +65,7 @@ TEST(Dmesg, KernelLines) {
       {"-f user -l 0", {"-f", "user", "-l", "0"}, mixed, "plain\n<abc>x\n<12 no close\n\nuser\n"},
       {"priority 134", {"-f", "kern", "-l", "info"}, "<134>k\n<135>d\n", "k\n"},
       {"carriage returns and a last line without line end", {}, "<6>a\r\n<6>b", "a\nb\n"},
+      {"a last line keeps its carriage return", {}, "a\nb\r", "a\nb\r\n"},
       {"invalid UTF-8 becomes U+FFFD", {}, "<6>a\xff\xc3 b\n", "a\xef\xbf\xbd\xef\xbf\xbd b\n"},
       {"an empty buffer", {}, "", ""},
       {"-T: nan", {"-T"}, "<6>[nan] x\n", kEpoch + " x\n"},

@@ -60,10 +60,11 @@ TEST_F(Lsipc, TableVariants) {
       {"not UTF-8",
        {{"shm", "k\n1 2 3 4 5 6 7 8\n\xff"}, {"sem", "k\n1\n\xc0\x80\n"}, {"msg", "\xff\n1\n"}},
        titles},
-      {"carriage returns go, spacing stays, empty lines are written",
+      {"carriage returns before line feeds go, spacing stays, empty lines are written, a last line "
+       "keeps its carriage return",
        {{"sem", "key\r\n  a  b\t\r\n\r\n"}, {"msg", "key\n\nz\r"}},
        "--- Shared Memory Segments ---\nKEY        SHMID      OWNER      SIZE       NATTCH\n"
-       "--- Semaphore Arrays ---\n  a  b\t\n\n--- Message Queues ---\n\nz\n"},
+       "--- Semaphore Arrays ---\n  a  b\t\n\n--- Message Queues ---\n\nz\r\n"},
       {"shared memory: fewer than eight fields skipped, long values push",
        {{"shm", "key\n1 2 3 4 5 6 7\n\nk2345678901 i2345678901 3 s2345678901 5 6 n 0123456789 9\n"}},
        "--- Shared Memory Segments ---\nKEY        SHMID      OWNER      SIZE       NATTCH\n"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,8 +31,9 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::vector
   return head;
 }
 
-// The namespace files opened and the setns calls, in order, from a trace:
-// "open ipc", "open self-user", "setns".
+// The namespace files opened, the look-up of the caller's own user namespace
+// and the setns calls, in order, from a trace: "open ipc", "pidfd_open",
+// "own user", "setns".
 std::vector<std::string> trace_steps(const std::string& trace) {
   std::vector<std::string> steps;
   std::istringstream in(trace);
@@ -39,6 +41,11 @@ std::vector<std::string> trace_steps(const std::string& trace) {
   while (std::getline(in, line)) {
     if (line.starts_with("setns(")) {
       steps.push_back("setns");
+    } else if (line.starts_with("pidfd_open(")) {
+      steps.push_back("pidfd_open");
+    } else if (line.starts_with("ioctl(") && (line.find("0xff, 0x9") != std::string::npos ||
+                                              line.find("PIDFD_GET_USER_NAMESPACE") != std::string::npos)) {
+      steps.push_back("own user");
     } else if (line.starts_with("openat(") && line.find("/ns/") != std::string::npos) {
       const auto at = line.find("/ns/") + 4;
       const std::string kind = line.substr(at, line.find('"', at) - at);
@@ -68,17 +75,19 @@ TEST(Nsenter, EveryFileIsOpenedBeforeTheFirstNamespaceIsEntered) {
        "nsenter-fixture"},
       {"all: the user namespace shared with the caller is not entered",
        {"-a"},
-       joined({"open ipc", "open uts", "open net", "open pid", "open mnt", "open user", "open self-user"},
+       joined({"open ipc", "open uts", "open net", "open pid", "open mnt", "open user", "pidfd_open",
+               "own user"},
               five_setns),
        "nsenter-fixture"},
       {"all with mount: the same",
        {"-m", "--all"},
-       joined({"open ipc", "open uts", "open net", "open pid", "open mnt", "open user", "open self-user"},
+       joined({"open ipc", "open uts", "open net", "open pid", "open mnt", "open user", "pidfd_open",
+               "own user"},
               five_setns),
        "nsenter-fixture"},
       {"one by one: mount first, whatever the option order",
        {"-U", "-n", "-m"},
-       {"open mnt", "open net", "open user", "open self-user", "setns", "setns"},
+       {"open mnt", "open net", "open user", "pidfd_open", "own user", "setns", "setns"},
        ""},
       {"uts and pid", {"-p", "-u"}, {"open uts", "open pid", "setns", "setns"}, "nsenter-fixture"},
   };
@@ -86,8 +95,9 @@ TEST(Nsenter, EveryFileIsOpenedBeforeTheFirstNamespaceIsEntered) {
     SCOPED_TRACE(c.name);
     fenko::testing::TempDir dir;
     const std::string trace = dir.file("trace");
-    std::vector<std::string> args = {"-qq",    "-e", "trace=openat,setns", "-e", "signal=none", "-o", trace,
-                                     kNsenter, "-t", target.id()};
+    std::vector<std::string> args = {
+        "-qq", "-e",       "trace=openat,setns,pidfd_open,ioctl", "-e", "signal=none", "-o", trace, kNsenter,
+        "-t",  target.id()};
     args = joined(joined(args, c.kinds), kShowHostname);
     const auto r = fenko::testing::run_path("/usr/bin/strace", path.options(args));
     fenko::testing::expect_result(r, (c.hostname.empty() ? machine_hostname() : c.hostname) + "\n", "", 0);
@@ -122,6 +132,69 @@ TEST(Nsenter, UserNamespaceOfTheCallerIsNotEnteredAgain) {
           {"all", joined({"-a", "-t", target.id()}, kShowHostname), "same-user\n", "", 0},
       },
       path.options());
+}
+
+// The caller's own user namespace comes from a pidfd of itself; a kernel
+// without the call or the request is asked through /proc/self/ns/user; any
+// other failure leaves it unknown, and the kernel then refuses to enter it.
+TEST(Nsenter, HowTheCallersOwnUserNamespaceIsFound) {
+  skip_unless_root();
+  CommandPath path;
+  NamespaceProcess target({.namespaces = CLONE_NEWUTS, .hostname = "own-user"});
+  const unsigned long own_user_request = _IO(0xFF, 9);
+  struct Case {
+    std::string name;
+    std::vector<fenko::testing::FenceRule> fence;
+    std::string out, err;
+    int status;
+  };
+  const std::string refused = "nsenter: setns user: Invalid argument (os error 22)\n";
+  const std::vector<Case> cases = {
+      {"no pidfd_open: /proc/self", {{.syscall = "pidfd_open", .error = ENOSYS}}, "own-user\n", "", 0},
+      {"no request: /proc/self",
+       {{.syscall = "ioctl", .ioctl_request = own_user_request, .error = ENOTTY}},
+       "own-user\n",
+       "",
+       0},
+      {"pidfd_open fails otherwise", {{.syscall = "pidfd_open", .error = EMFILE}}, "", refused, 1},
+      {"the request fails otherwise",
+       {{.syscall = "ioctl", .ioctl_request = own_user_request, .error = EACCES}},
+       "",
+       refused,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = path.options(joined({"-U", "-u", "-t", target.id()}, kShowHostname));
+    o.fence = c.fence;
+    const auto r = fenko::testing::run("qznsenter", o);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
+    EXPECT_EQ(r.fenced.size(), 1u);
+  }
+}
+
+// Inside the mount namespace of a target with its own PID namespace and
+// /proc, /proc/self names nothing; the caller's own user namespace is still
+// known, and "-a" runs the command there.
+TEST(Nsenter, FromInsideAMountNamespaceWithAnotherProc) {
+  skip_unless_root();
+  CommandPath path;
+  NamespaceProcess target(
+      {.namespaces = CLONE_NEWUTS | CLONE_NEWNS | CLONE_NEWPID, .hostname = "nested", .own_proc = true});
+  struct Case {
+    std::vector<std::string> kinds;
+    std::string hostname;
+  };
+  const std::vector<Case> cases = {
+      {{"-a"}, "nested"}, {{"-U"}, machine_hostname()}, {{"-U", "-u"}, "nested"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kinds[0] + std::to_string(c.kinds.size()));
+    // Process 1 of the target's /proc is the target itself.
+    const std::vector<std::string> inner =
+        joined(joined({"--", kNsenter, "-t", "1"}, c.kinds), kShowHostname);
+    const auto r = fenko::testing::run("qznsenter", path.options(joined({"-t", target.id(), "-m"}, inner)));
+    fenko::testing::expect_result(r, c.hostname + "\n", "", 0);
+  }
 }
 
 TEST(Nsenter, Failures) {

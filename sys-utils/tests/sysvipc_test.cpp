@@ -26,7 +26,7 @@ TEST(Sysvipc, TableLines) {
       {"header without newline", "key shmid", {}},
       {"lines as they stand", "key\n  1 2  3 \nx\n", {"  1 2  3 ", "x"}},
       {"empty and short lines kept", "key\n\n1\n\n", {"", "1", ""}},
-      {"carriage returns before newlines go", "key\r\na\r\nb\r", {"a", "b"}},
+      {"carriage returns before newlines go, a last one stays", "key\r\na\r\nb\r", {"a", "b\r"}},
       {"a lone carriage return stays", "key\na\rb\n", {"a\rb"}},
       {"last line without newline", "key\na\nb", {"a", "b"}},
       {"the first line is skipped whatever it holds", "0 0 644 4096 1 1 0 0\nx\n", {"x"}},

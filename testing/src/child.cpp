@@ -255,6 +255,9 @@ void child_new_namespaces(const ChildPlan& plan) {
       if (plan.bind_fds[i] < 0) child_fail(plan, "open", plan.binds[i].source.c_str(), errno);
     }
     for (const Tree& tree : plan.trees) child_make_tree(plan, tree);
+    for (const Bind& m : plan.mounts)
+      if (::mount(m.source.c_str(), m.target.c_str(), "tmpfs", 0, "mode=0755") != 0)
+        child_fail(plan, "mount tmpfs on", m.target.c_str(), errno);
     for (std::size_t i = 0; i < plan.binds.size(); ++i) {
       ChildMessage source;
       source.add("/proc/self/fd/");

@@ -59,6 +59,7 @@ struct ChildPlan {
   UniqueFd mount_namespace;  // entered instead of making a new one
   std::vector<Tree> trees;
   std::vector<Bind> binds;
+  std::vector<Bind> mounts;   // a tmpfs named `source` over `target`
   std::vector<int> bind_fds;  // filled in by the child
 
   const std::string* cwd = nullptr;

@@ -204,6 +204,10 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   }
   plan.bind_fds.assign(plan.binds.size(), -1);
   for (const auto& [root, entries] : o.trees) plan.trees.push_back(plan_tree(root, entries));
+  for (const auto& [target, source] : o.mounts) {
+    check_absolute(target, "a mount target");
+    plan.mounts.push_back({source, target});
+  }
   if (!o.terminals.empty() && !o.private_devpts)
     throw std::invalid_argument("fenko-testing: terminals need private_devpts");
   if (o.terminals.size() > kMaxTerminals) throw std::invalid_argument("fenko-testing: too many terminals");
@@ -219,11 +223,11 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   plan.stdin_terminal = o.stdin_terminal;
   plan.rows = o.rows;
   plan.cols = o.cols;
-  plan.new_namespace = !plan.binds.empty() || !plan.trees.empty() || o.private_devpts;
+  plan.new_namespace = !plan.binds.empty() || !plan.trees.empty() || !plan.mounts.empty() || o.private_devpts;
   if (o.mount_namespace_of) {
     if (plan.new_namespace)
       throw std::invalid_argument(
-          "fenko-testing: mount_namespace_of with files, trees, binds or private_devpts");
+          "fenko-testing: mount_namespace_of with files, trees, binds, mounts or private_devpts");
     const std::string ns = "/proc/" + std::to_string(*o.mount_namespace_of) + "/ns/mnt";
     plan.mount_namespace = UniqueFd(::open(ns.c_str(), O_RDONLY | O_CLOEXEC));
     if (!plan.mount_namespace) harness_errno("open " + ns);

@@ -1,5 +1,5 @@
 // RunOptions::binds: paths of the test bound over paths in the child's own
-// mount namespace: a file, a directory, an executable.
+// mount namespace: a file, a directory, an executable; and RunOptions::mounts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,11 +60,32 @@ TEST_F(Binds, AlongsideFilesAndTrees) {
   EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "fstab (5)\n");
 }
 
+TEST_F(Binds, TmpfsMountedWithAChosenSource) {
+  ft::TempDir dir;
+  const std::string target = dir.file(
+      "a\x1b"
+      "b");
+  ft::write_tree(dir.path(), {{"a\x1b"
+                               "b/",
+                               ""}});
+  ft::RunOptions o;
+  o.args = {"read", "/proc/self/mounts"};
+  o.mounts[target] = "/dev/fixture\x07";
+  // The kernel escapes only blank, tab, newline and backslash.
+  const auto r = ft::run_path(FENKO_PROBE, o);
+  EXPECT_NE(r.out.find("\n/dev/fixture\x07 " + target + " tmpfs rw"), std::string::npos) << r.out;
+  EXPECT_EQ(ft::run_path(FENKO_PROBE, {.args = {"read", "/proc/self/mounts"}}).out.find(target),
+            std::string::npos);
+}
+
 TEST(BindsOptions, PathsMustBeAbsolute) {
   ft::RunOptions o;
   o.binds["relative"] = "/tmp";
   EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
   o.binds = {{"/tmp", "relative"}};
+  EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
+  o.binds.clear();
+  o.mounts["relative"] = "none";
   EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
 }
 

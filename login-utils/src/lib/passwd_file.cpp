@@ -29,21 +29,7 @@ bool passwd_line_of(std::string_view line, std::string_view user) {
 }
 
 std::vector<std::string_view> passwd_lines(std::string_view text) {
-  // Unlike lines_of, a "\r" at the very end of the text (no "\n" after it)
-  // stays in the last line: only "\r\n" is a line ending.
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) {
-      lines.push_back(text);
-      break;
-    }
-    std::string_view line = text.substr(0, newline);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(newline + 1);
-  }
-  return lines;
+  return lines_of(text);
 }
 
 Result<std::string> replace_passwd_field(std::string_view text, std::string_view user, int field,

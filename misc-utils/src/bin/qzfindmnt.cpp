@@ -23,11 +23,15 @@ struct Args {
   bool all = false;   // accepted; no effect
 };
 
-// TARGET in 25, SOURCE in 25, FSTYPE in 10, then OPTIONS unpadded.
+// TARGET in 25, SOURCE in 25, FSTYPE in 10, then OPTIONS unpadded. The kernel
+// escapes only blank, tab, newline and backslash, so control characters of a
+// mount table field are written in its octal form here; the widths count what
+// is printed.
 void print_row(std::string_view target, std::string_view source, std::string_view fs_type,
                std::string_view options) {
-  fenko::out("{} {} {} {}\n", fenko::pad_right(target, 25), fenko::pad_right(source, 25),
-             fenko::pad_right(fs_type, 10), options);
+  fenko::out("{} {} {} {}\n", fenko::pad_right(fenko::escape_controls(target), 25),
+             fenko::pad_right(fenko::escape_controls(source), 25),
+             fenko::pad_right(fenko::escape_controls(fs_type), 10), fenko::escape_controls(options));
 }
 
 }  // namespace

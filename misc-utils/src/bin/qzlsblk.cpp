@@ -39,11 +39,13 @@ std::string size_text(std::string_view sectors, bool bytes) {
 
 // NAME 12, MAJ:MIN 6, RM 4, RO 3, SIZE 10, TYPE 5, then MOUNTPOINTS unpadded.
 // The flags and the size stand right-aligned in rows, and so does SIZE in the header.
+// The mount point's control characters, which the kernel leaves as they are,
+// are written in the mount table's octal form.
 void print_row(std::string_view name, std::string_view dev, std::string_view rm, std::string_view ro,
                std::string_view size, std::string_view type, std::string_view mountpoint) {
   fenko::out("{} {} {} {} {} {} {}\n", fenko::pad_right(name, 12), fenko::pad_right(dev, 6),
              fenko::pad_left(rm, 4), fenko::pad_left(ro, 3), fenko::pad_left(size, 10),
-             fenko::pad_right(type, 5), mountpoint);
+             fenko::pad_right(type, 5), fenko::escape_controls(mountpoint));
 }
 
 void print_partitions(const std::string& disk, bool bytes) {

@@ -28,6 +28,11 @@ void utf8_append(std::string& out, char32_t code_point);
 // 0x00-0x1F or 0x7F, or the two-byte UTF-8 form of U+0080-U+009F) replaced by
 // one "?"; every other byte as it is. For outside text shown to a person.
 std::string mask_controls(std::string_view text);
+// The same control characters written byte by byte as a backslash and three
+// octal digits ("\033", U+009B as "\302\233"), the mount table's own escape
+// form, so the text shown still reads back to the value; every other byte as
+// it is.
+std::string escape_controls(std::string_view text);
 
 // Unicode White_Space.
 bool is_white_space(char32_t c);
@@ -64,16 +69,21 @@ std::expected<T, std::string_view> parse_integer(std::string_view text);
 std::string pad_right(std::string_view text, std::size_t width);
 std::string pad_left(std::string_view text, std::size_t width);
 
-// The lines of a text held whole: each "\n" ends a line and goes with one
-// "\r" just before it; a last line without "\n" is still a line.
+// The lines of a text held whole, as LineReader gives them: each "\n" ends a
+// line and goes with one "\r" just before it; a last line without "\n" is
+// still a line, and keeps a "\r" at its end.
 inline std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const auto end = text.find('\n');
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
     std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     lines.push_back(line);
+    text.remove_prefix(end + 1);
   }
   return lines;
 }

@@ -66,9 +66,12 @@ fenko::Result<void> set_policy(pid_t pid, int policy, int priority) {
 }
 
 void show_ranges() {
-  for (const auto& [number, name] : kPolicies)
-    fenko::out("{}_min/max\t{}/{}\n", name, ::sched_get_priority_min(number),
-               ::sched_get_priority_max(number));
+  for (const auto& [number, name] : kPolicies) {
+    // The minimum is asked first; the order of a call's arguments is open.
+    const int min = ::sched_get_priority_min(number);
+    const int max = ::sched_get_priority_max(number);
+    fenko::out("{}_min/max\t{}/{}\n", name, min, max);
+  }
 }
 
 void show_policy(pid_t pid) {

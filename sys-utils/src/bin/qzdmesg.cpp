@@ -93,13 +93,7 @@ int main(int argc, char** argv) {
 
   const auto log = read_log();
   if (!log) fenko::fail("read kernel buffer failed: {}", log.error());
-  std::string_view rest = *log;
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-
+  for (const std::string_view line : fenko::lines_of(*log)) {
     const auto [priority, text] = fenko::kernel_log::split_prefix(line);
     if (priority) {
       if ((levels & (1u << priority->level)) == 0) continue;

@@ -1,8 +1,12 @@
 // nsenter: runs a command in the namespaces of another process; it never forks.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +33,36 @@ struct OpenNamespace {
   fenko::ns::Kind kind;
   fenko::UniqueFd fd;
 };
+
+// A descriptor of the user namespace of the process a pidfd names (Linux
+// 6.11); older headers lack the request.
+constexpr unsigned long kPidfdGetUserNamespace = _IO(0xFF, 9);
+
+std::optional<struct stat> status_of(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return st;
+}
+
+// The user namespace this process is in. It is taken through a pidfd of the
+// process rather than /proc/self: inside a mount namespace whose /proc
+// belongs to another PID namespace, /proc/self names nothing. Kernels without
+// the call or the request are asked through /proc/self/ns/user. No value when
+// it cannot be known; the user namespace is then entered as asked.
+std::optional<struct stat> own_user_namespace() {
+  const long pidfd = ::syscall(SYS_pidfd_open, ::getpid(), 0u);
+  if (pidfd >= 0) {
+    const fenko::UniqueFd process(static_cast<int>(pidfd));
+    const fenko::UniqueFd ns(::ioctl(process.get(), kPidfdGetUserNamespace, 0));
+    if (ns) return status_of(ns.get());
+    if (errno != ENOTTY) return std::nullopt;
+  } else if (errno != ENOSYS) {
+    return std::nullopt;
+  }
+  auto self = fenko::open_file("/proc/self/ns/user", O_RDONLY);
+  if (!self) return std::nullopt;
+  return status_of(self->get());
+}
 
 // Whether the descriptor names the user namespace this process is in.
 bool is_own_user_namespace(int fd, const std::optional<struct stat>& own) {
@@ -64,12 +98,7 @@ int main(int argc, char** argv) {
     const std::string path = fmt::format("/proc/{}/ns/{}", *a.target, fenko::ns::kind_name(kind));
     auto fd = fenko::open_file(path, O_RDONLY);
     if (!fd) fenko::fail("{}: {}", path, fd.error());
-    if (kind == fenko::ns::Kind::user) {
-      if (auto self = fenko::open_file("/proc/self/ns/user", O_RDONLY)) {
-        struct stat st{};
-        if (::fstat(self->get(), &st) == 0) own_user = st;
-      }
-    }
+    if (kind == fenko::ns::Kind::user) own_user = own_user_namespace();
     opened.push_back({kind, std::move(*fd)});
   }
 

@@ -143,10 +143,16 @@ struct RunOptions {
   // the files, after the trees. The source must be reachable by the program's
   // user (see drop_privileges).
   std::map<std::string, std::string> binds;  // "/proc/interrupts" -> "/tmp/.../interrupts"
+  // `mounts`: an empty tmpfs over an existing directory, mounted with this
+  // source name, target -> source, so the real mount table of the namespace
+  // holds a line with the source and the mount point as the test chose them.
+  // Mounts go up after the trees (a target may lie in a tree) and before the
+  // files and binds.
+  std::map<std::string, std::string> mounts;  // "/tmp/.../dir" -> "/dev/zz"
   // The child enters the mount namespace of this process (setns through
   // /proc/{pid}/ns/mnt) instead of making one of its own, so the program sees
   // the fixtures of a program started before with start() while that one
-  // runs. Not together with files, trees or binds.
+  // runs. Not together with files, trees, binds or mounts.
   std::optional<pid_t> mount_namespace_of;
 
   // A devpts instance of the run's own (newinstance, mode=0620,
