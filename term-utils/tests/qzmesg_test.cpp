@@ -1,6 +1,8 @@
 // mesg end to end on a terminal of the run's own devpts instance: the report,
 // the changed bit, refused actions and callers without the right.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 
 #include <string>
@@ -99,6 +101,39 @@ TEST(Mesg, NotATerminal) {
     o.stdin_file.reset();
     o.stdin_data = "y\n";
     fenko::testing::expect_result(fenko::testing::run("qzmesg", o), "", "mesg: not a terminal\n", 1);
+  }
+}
+
+// Standard input opened from a node that every user shares: the multiplexer
+// of the run's own devpts instance (5:2), and /dev/tty (5:0) standing for
+// the run's terminal, its controlling terminal. The /dev/tty of the run is a
+// node of the test's own, so that nothing could change the system's.
+TEST(Mesg, SharedNodes) {
+  skip_unless_root();
+  fenko::testing::TempDir dir;
+  const std::string tty = dir.file("tty");
+  ASSERT_EQ(::mknod(tty.c_str(), S_IFCHR | 0666, makedev(5, 0)), 0);
+  ASSERT_EQ(::chmod(tty.c_str(), 0666), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"y"}, {"n"}, {"x"}}) {
+    SCOPED_TRACE(args.empty() ? "no action" : args[0]);
+    RunOptions ptmx;
+    ptmx.args = args;
+    ptmx.private_devpts = true;
+    ptmx.stdin_file = "/dev/ptmx";
+    fenko::testing::expect_result(fenko::testing::run("qzmesg", ptmx), "", "mesg: not a terminal\n", 1);
+
+    // Standard error is the terminal too, which turns "\n" into "\r\n".
+    RunOptions controlling;
+    controlling.args = args;
+    controlling.private_devpts = true;
+    controlling.pty = true;
+    controlling.binds["/dev/tty"] = tty;
+    controlling.stdin_file = "/dev/tty";
+    fenko::testing::expect_result(fenko::testing::run("qzmesg", controlling), "mesg: not a terminal\r\n", "",
+                                  1);
+    struct stat st{};
+    ASSERT_EQ(::stat(tty.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
   }
 }
 

@@ -3,10 +3,13 @@
 // paths that are not terminals.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fenko/testing.hpp"
@@ -216,6 +219,45 @@ TEST(Write, NamedTerminal) {
   fenko::testing::expect_result(r, "", "", 0);
   ASSERT_EQ(r.terminals.size(), 1u);
   EXPECT_EQ(r.terminals[0].output, "\r\nMessage from  on :\nhi\r\nEOF\r\n");
+}
+
+// A name that keeps switching between a terminal of the run and a regular
+// file while write runs: each run either refuses it or writes the message to
+// the terminal, and the regular file is never written.
+TEST(Write, NamedTerminalSwitching) {
+  skip_unless_root();
+  fenko::testing::TempDir dir;
+  const std::string file = dir.write("file", "keep me\n", 0666);
+  fenko::testing::TempDir shm;  // /dev/shm of the runs
+  const std::string link = shm.file("link");
+  const std::string to_terminal = shm.file("to-terminal");
+  const std::string to_file = shm.file("to-file");
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+
+  // Only system calls on names made beforehand, nothing that allocates.
+  std::jthread switcher([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      (void)::symlink("/dev/pts/0", to_terminal.c_str());
+      (void)::rename(to_terminal.c_str(), link.c_str());
+      (void)::symlink(file.c_str(), to_file.c_str());
+      (void)::rename(to_file.c_str(), link.c_str());
+    }
+  });
+  RunOptions o = on_terminals({"x", "shm/link"}, {{.owner = 1000}}, "hi\n");
+  o.binds["/dev/shm"] = shm.path();
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    const RunResult r = fenko::testing::run("qzwrite", o);
+    ASSERT_EQ(r.terminals.size(), 1u);
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.terminals[0].output, kHeader + "hi\r\nEOF\r\n");
+    } else {
+      fenko::testing::expect_result(r, "", "write: /dev/shm/link: not a terminal\n", 1);
+      EXPECT_EQ(r.terminals[0].output, "");
+    }
+    ASSERT_EQ(fenko::testing::read_bytes(file), "keep me\n");
+  }
 }
 
 // Standard input a terminal: the header names it.

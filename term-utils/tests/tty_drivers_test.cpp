@@ -1,7 +1,10 @@
 #include "term-utils/tty_drivers.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -73,6 +76,57 @@ TEST(TtyDrivers, Read) {
   const auto missing = fenko::tty::read_tty_drivers(dir.file("missing"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+// The check made on a descriptor opened with O_PATH, which reaches no driver:
+// only a character device in the ranges passes, through a link or not.
+TEST(TtyDrivers, TerminalFile) {
+  fenko::testing::TempDir dir;
+  dir.write("file", "x");
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/null", dir.file("null").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("file").c_str(), dir.file("link").c_str()), 0);
+  struct stat null{};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  const std::vector<TtyDriverRange> with_null = {
+      {::major(null.st_rdev), ::minor(null.st_rdev), ::minor(null.st_rdev)}, {0, 0, 0}};
+  const auto without_null = fenko::tty::parse_tty_drivers(kTable);
+  struct Row {
+    std::string name, path;
+    bool with_null, without_null;
+  };
+  const std::vector<Row> rows = {
+      {"a character device in the ranges", "/dev/null", true, false},
+      {"a link to it", dir.file("null"), true, false},
+      {"a regular file", dir.file("file"), false, false},
+      {"a link to a regular file", dir.file("link"), false, false},
+      {"a FIFO", dir.file("fifo"), false, false},
+      {"a directory", dir.path(), false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int fd = ::open(row.path.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fenko::tty::is_terminal_file(fd, with_null), row.with_null);
+    EXPECT_EQ(fenko::tty::is_terminal_file(fd, without_null), row.without_null);
+    ::close(fd);
+  }
+  EXPECT_FALSE(fenko::tty::is_terminal_file(-1, with_null));
+}
+
+TEST(TtyDrivers, Aliases) {
+  struct Row {
+    unsigned major, minor;
+    bool alias;
+  };
+  const std::vector<Row> rows = {
+      {5, 0, true},   {5, 1, true},    {5, 2, true},    {4, 0, true},  {5, 3, false}, {4, 1, false},
+      {4, 64, false}, {136, 0, false}, {136, 2, false}, {1, 3, false}, {0, 0, false}, {3, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.major << ":" << row.minor);
+    EXPECT_EQ(fenko::tty::is_terminal_alias(makedev(row.major, row.minor)), row.alias);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // hexdump end to end: both formats over files and standard input, skip and
 // length, endless inputs with a length, file failures and failed writes (the
 // line layouts are in dump_test).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,58 @@ TEST(Hexdump, EndlessInputWithALength) {
   fenko::testing::expect_result(fenko::testing::run("qzhexdump", in),
                                 "00000000  00 00 00 00" + std::string(38, ' ') + " |....|\n00000004\n", "",
                                 0);
+}
+
+// A pipe whose writer stays open: the dump is written as soon as its bytes
+// have been read, and no byte past them is taken from the pipe; a file after
+// it is still opened.
+TEST(Hexdump, StreamThatStaysOpen) {
+  fenko::testing::TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for reading and writing, so the pipe has a writer all along.
+  const fenko::UniqueFd pipe(::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(pipe);
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"standard input", {"-n", "4"}, "0000000  6261 6463\n0000004\n", "", 0},
+      {"after a skip", {"-s", "1", "-n", "3"}, "0000000  6362 0064\n0000003\n", "", 0},
+      {"length 0 after a skip", {"-s", "3", "-n", "0"}, "0000000\n", "", 0},
+      {"a later file still opened",
+       {"-n", "4", "/dev/stdin", dir.file("missing")},
+       "",
+       "hexdump: " + dir.file("missing") + ": No such file or directory (os error 2)\n",
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(::write(pipe.get(), "abcdefgh", 8), 8);
+    RunOptions o;
+    o.args = row.args;
+    o.stdin_file = fifo;
+    o.timeout = std::chrono::seconds(10);
+    fenko::testing::expect_result(fenko::testing::run("qzhexdump", o), row.out, row.err, row.status);
+    char rest[16];
+    ASSERT_EQ(::read(pipe.get(), rest, sizeof rest), 4);
+    EXPECT_EQ(std::string(rest, 4), "efgh");
+  }
+}
+
+// A terminal in line mode hands out a line at a time: "abc" and Enter make
+// the four bytes of "-n 4".
+TEST(Hexdump, TerminalLine) {
+  skip_unless_root();
+  RunOptions o;
+  o.args = {"-n", "4"};
+  o.private_devpts = true;
+  fenko::testing::PtySession s(fenko::testing::bin_path("qzhexdump"), o);
+  s.write("abc\r");
+  fenko::testing::expect_result(s.wait(), "abc\r\n0000000  6261 0a63\r\n0000004\r\n", "", 0);
 }
 
 TEST(Hexdump, StandardInputAndWrites) {

@@ -33,4 +33,16 @@ Result<std::vector<TtyDriverRange>> read_tty_drivers(const std::string& path = "
 // Whether the device number falls in one of the ranges.
 bool is_terminal_device(dev_t device, const std::vector<TtyDriverRange>& ranges);
 
+// Whether the file open on `fd` (an O_PATH descriptor will do) is a terminal:
+// a character device whose number falls in one of the ranges. A descriptor
+// that cannot be examined is no terminal.
+bool is_terminal_file(int fd, const std::vector<TtyDriverRange>& ranges);
+
+// Whether the device number is that of a shared node which stands for some
+// terminal other than itself: /dev/tty (5:0, whichever terminal controls the
+// caller), /dev/console (5:1), /dev/ptmx and /dev/pts/ptmx (5:2, the
+// multiplexer that makes new pseudo-terminals) and /dev/tty0 (4:0, the
+// active virtual console). Such a node is every user's, never one user's own.
+bool is_terminal_alias(dev_t device);
+
 }  // namespace fenko::tty

@@ -1,6 +1,7 @@
 // mesg: shows or sets the group-write bit of the terminal on standard input,
 // which lets other users' message programs open it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "term-utils/pts_scan.hpp"
+#include "term-utils/tty_drivers.hpp"
 
 namespace {
 
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
 
   const auto terminal = fenko::tty::terminal_name(0);
   if (!terminal) fenko::fail("not a terminal");
+  // Standard input opened from a shared node (/dev/tty, /dev/ptmx, ...) has
+  // that node's name, and its mode is every user's, not the caller's.
+  struct stat own{};
+  if (::fstat(STDIN_FILENO, &own) != 0 ||
+      (S_ISCHR(own.st_mode) && fenko::tty::is_terminal_alias(own.st_rdev)))
+    fenko::fail("not a terminal");
   const auto status = fenko::file_status(*terminal);
   if (!status) fenko::fail("{}", status.error());
   if (!a.action) {

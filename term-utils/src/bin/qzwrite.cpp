@@ -23,16 +23,21 @@ struct Args {
   std::optional<std::string> tty;
 };
 
-// The path named on the command line, after making sure it is a terminal
-// device: a path from outside is never opened for writing otherwise.
-std::string named_terminal(const std::string& tty) {
-  const std::string path = "/dev/" + tty;
-  const auto status = fenko::file_status(path);
-  if (!status) fenko::fail("{}: {}", path, status.error());
+// The terminal named on the command line, opened for writing only once the
+// file behind the name has been seen to be a terminal device: a path from
+// outside is never opened for writing otherwise. The name is looked up once,
+// by an open that reaches no driver (O_PATH); the check and the open for
+// writing both go through that descriptor, so whatever the name points to
+// meanwhile, the file written is the file checked. O_NOCTTY: a caller
+// without a controlling terminal never takes another user's as its own.
+fenko::UniqueFd named_terminal(const std::string& path) {
+  const auto file = fenko::open_file(path, O_PATH);
+  if (!file) fenko::fail("{}: {}", path, file.error());
   const auto ranges = fenko::tty::read_tty_drivers();
-  if (!S_ISCHR(status->st_mode) || !ranges || !fenko::tty::is_terminal_device(status->st_rdev, *ranges))
-    fenko::fail("{}: not a terminal", path);
-  return path;
+  if (!ranges || !fenko::tty::is_terminal_file(file->get(), *ranges)) fenko::fail("{}: not a terminal", path);
+  auto terminal = fenko::open_file("/proc/self/fd/" + std::to_string(file->get()), O_WRONLY | O_NOCTTY);
+  if (!terminal) fenko::fail("{}: {}", path, terminal.error());
+  return std::move(*terminal);
 }
 
 // The first candidate of the pts scan that the user owns.
@@ -57,19 +62,19 @@ int main(int argc, char** argv) {
       .operand(a.tty, {.id = "tty", .help = "Terminal name"})
       .parse(argc, argv);
 
-  std::string path;
+  fenko::UniqueFd terminal;
   if (a.tty) {
-    path = named_terminal(*a.tty);
+    terminal = named_terminal("/dev/" + *a.tty);
   } else {
     const auto found = user_terminal(a.user);
     if (!found) fenko::fail("{} is not logged in", a.user);
-    path = *found;
+    auto opened = fenko::open_file(*found, O_WRONLY);
+    if (!opened) fenko::fail("{}: {}", *found, opened.error());
+    terminal = std::move(*opened);
   }
-  const auto terminal = fenko::open_file(path, O_WRONLY);
-  if (!terminal) fenko::fail("{}: {}", path, terminal.error());
 
   // Failed writes to the terminal are passed over.
-  const int fd = terminal->get();
+  const int fd = terminal.get();
   const std::string sender = fenko::tty::terminal_safe(fenko::tty::sender_name(""));
   const std::string own_terminal = fenko::tty::terminal_name(0).value_or("");
   (void)fenko::write_all(fd, "\r\nMessage from " + sender + " on " + own_terminal + ":\n");

@@ -1,5 +1,6 @@
 #include "term-utils/tty_drivers.hpp"
 
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <optional>
@@ -45,6 +46,18 @@ bool is_terminal_device(dev_t device, const std::vector<TtyDriverRange>& ranges)
   for (const TtyDriverRange& range : ranges)
     if (range.major == major && minor >= range.first_minor && minor <= range.last_minor) return true;
   return false;
+}
+
+bool is_terminal_file(int fd, const std::vector<TtyDriverRange>& ranges) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return false;
+  return S_ISCHR(st.st_mode) && is_terminal_device(st.st_rdev, ranges);
+}
+
+bool is_terminal_alias(dev_t device) {
+  const auto major = ::major(device);
+  const auto minor = ::minor(device);
+  return (major == 5 && minor <= 2) || (major == 4 && minor == 0);
 }
 
 }  // namespace fenko::tty

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr std::size_t kBatch = 65536;
+constexpr std::size_t kBlock = 65536;
 
 struct Args {
   bool canonical = false;
@@ -44,22 +45,58 @@ class Collector {
   // the byte after the skip that shows the dump is written at all.
   bool complete() const { return bounded_ && seen_ >= end_ && seen_ > skip_; }
 
-  // Reads fd to its end, or, for a stream that may never end, until the dump
-  // is complete.
+  // Reads fd to its end. A stream is read one read(2) at a time, each asking
+  // for no more than the dump still lacks, and left as soon as the dump is
+  // complete: a pipe whose writer stays open, or a terminal, gives the bytes
+  // it has and its dump is not held up waiting for more. Other files are
+  // read in whole blocks.
   fenko::Result<void> read_from(int fd, bool stream) {
-    char chunk[65536];
+    char chunk[kBlock];
+    if (stream) {
+      while (!complete()) {
+        const std::size_t n = FENKO_TRY(read_once(fd, chunk, wanted()));
+        if (n == 0) return {};
+        add(chunk, n);
+      }
+      return {};
+    }
     for (;;) {
-      if (stream && complete()) return {};
       const std::size_t n = FENKO_TRY(fenko::read_full(fd, chunk, sizeof chunk));
       add(chunk, n);
       if (n < sizeof chunk) return {};
     }
   }
 
+  // Room for an input of `total` bytes, so that a large file is read into a
+  // buffer of its own size rather than one grown by doubling (which holds up
+  // to twice the input). Only a hint: an input that turns out longer or
+  // shorter is read all the same.
+  void reserve_input(std::uint64_t total) {
+    const std::uint64_t after = total > skip_ ? total - skip_ : 0;
+    kept_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(after, kept_.max_size())));
+  }
+
   bool anything_after_skip() const { return seen_ > skip_; }
   const std::string& kept() const { return kept_; }
 
  private:
+  // One read of a stream asks for what the dump still lacks (with a length
+  // of 0 at the skip, the one byte that shows there is a dump), at most a
+  // block.
+  std::size_t wanted() const {
+    if (!bounded_) return kBlock;
+    const std::uint64_t lacking = seen_ < end_ ? end_ - seen_ : 1;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(lacking, kBlock));
+  }
+
+  static fenko::Result<std::size_t> read_once(int fd, char* buf, std::size_t len) {
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, len);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return fenko::os_error();
+    }
+  }
+
   void add(const char* data, std::size_t n) {
     const std::uint64_t from = seen_;
     seen_ += n;
@@ -80,6 +117,23 @@ bool is_stream(int fd) {
   struct stat st{};
   if (::fstat(fd, &st) != 0) return false;
   return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// The bytes the regular files among the inputs hold now, added up (at most
+// UINT64_MAX); other kinds of file and names that cannot be looked at add
+// nothing. Standard input counts from its current offset.
+std::uint64_t regular_size(const std::vector<std::string>& files) {
+  std::uint64_t total = 0;
+  auto add = [&total](std::uint64_t size) { total = size > UINT64_MAX - total ? UINT64_MAX : total + size; };
+  struct stat st{};
+  if (files.empty()) {
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && at < st.st_size)
+      add(static_cast<std::uint64_t>(st.st_size - at));
+  }
+  for (const std::string& file : files)
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) add(static_cast<std::uint64_t>(st.st_size));
+  return total;
 }
 
 }  // namespace
@@ -105,6 +159,7 @@ int main(int argc, char** argv) {
   p.parse(argc, argv);
 
   Collector input(a.skip.value_or(0), a.length);
+  if (!a.length) input.reserve_input(regular_size(a.files));
   if (a.files.empty()) {
     if (auto read = input.read_from(STDIN_FILENO, true); !read) fenko::fail("{}", read.error());
   }

@@ -75,6 +75,7 @@ PageEnd page(int fd, const Args& a) {
   const std::uint64_t first = a.from.value_or(1);
   std::uint64_t number = 0;
   std::uint64_t count = 0;
+  bool page_full = false;
   bool last_blank = false;
   fenko::LineReader reader(fd);
   std::string text;
@@ -87,29 +88,33 @@ PageEnd page(int fd, const Args& a) {
     const bool blank = a.squeeze && fenko::trim(**line).empty();
     if (blank && last_blank) continue;
 
+    // A full page is followed by the prompt only once another line is there
+    // to be shown: the end of the input never waits for a key.
+    if (page_full) {
+      if (::isatty(STDOUT_FILENO) == 0) {
+        count = 0;
+      } else {
+        fenko::err_str(kPrompt);
+        const std::optional<char> key = read_key();
+        if (key == 'q' || key == 'Q') return {PageEnd::Kind::quit, {}};
+        if (key == '\n' || key == '\r') {
+          // One more line brings the prompt back (with no page at all, the
+          // next line does so anyway).
+          count = size == 0 ? 0 : size - 1;
+        } else {
+          count = 0;
+        }
+        fenko::err_str(kErase);
+      }
+    }
+
     text.assign(**line);
     text.push_back('\n');
     fenko::out_str(text);
     if (auto failed = write_failure()) return {PageEnd::Kind::write_failed, std::move(*failed)};
     ++count;
     if (a.squeeze) last_blank = blank;
-    if (count < size) continue;
-
-    if (::isatty(STDOUT_FILENO) == 0) {
-      count = 0;
-      continue;
-    }
-    fenko::err_str(kPrompt);
-    const std::optional<char> key = read_key();
-    if (key == 'q' || key == 'Q') return {PageEnd::Kind::quit, {}};
-    if (key == '\n' || key == '\r') {
-      // One more line brings the prompt back (with no page at all, the next
-      // line does so anyway).
-      count = size == 0 ? 0 : size - 1;
-    } else {
-      count = 0;
-    }
-    fenko::err_str(kErase);
+    page_full = count >= size;
   }
 }
 
