@@ -88,7 +88,8 @@ void check_passes(int fd, std::string_view input, std::uint64_t count) {
         fd, size, ids,
         [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
           FUZZ_CHECK(k == seen && bytes.size() == size);
-          FUZZ_CHECK(std::string_view(reinterpret_cast<const char*>(bytes.data()), size) == input.substr(k * size, size));
+          FUZZ_CHECK(std::string_view(reinterpret_cast<const char*>(bytes.data()), size) ==
+                     input.substr(k * size, size));
           ++seen;
         },
         [&](std::uint64_t first, std::uint64_t end) {

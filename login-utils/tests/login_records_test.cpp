@@ -158,21 +158,23 @@ TEST(LoginRecords, TwoPassesGiveWhatTheFormerReadingGave) {
     g_fail_at = random() % 2 ? UINT64_MAX : random() % (content.size() + 1);
     const std::optional<std::uint64_t> limit =
         random() % 3 == 0 ? std::nullopt : std::optional<std::uint64_t>(random() % 20);
-    SCOPED_TRACE(::testing::Message() << "records " << n << ", fail at " << g_fail_at << ", limit "
-                                      << limit.value_or(UINT64_MAX));
+    SCOPED_TRACE(::testing::Message()
+                 << "records " << n << ", fail at " << g_fail_at << ", limit " << limit.value_or(UINT64_MAX));
 
     std::uint64_t model_readable = 0;
     std::optional<std::int32_t> model_trailer;
     login_fixture::NewestRecords model(limit);
-    login_fixture::read_records_one_by_one(fd->get(), count, failing_read, [&](const fenko::login::UtmpRecord& r) {
-      ++model_readable;
-      if (!model_trailer && is_trailer(r)) model_trailer = r.seconds;
-      if (wanted(r)) model.push(r);
-    });
+    login_fixture::read_records_one_by_one(fd->get(), count, failing_read,
+                                           [&](const fenko::login::UtmpRecord& r) {
+                                             ++model_readable;
+                                             if (!model_trailer && is_trailer(r)) model_trailer = r.seconds;
+                                             if (wanted(r)) model.push(r);
+                                           });
     std::vector<std::string> expected;
     for (const auto& r : model) expected.push_back(r.line);
 
-    const fenko::login::RecordScan scan = fenko::login::scan_utmp_records(fd->get(), count, is_trailer, failing_read);
+    const fenko::login::RecordScan scan =
+        fenko::login::scan_utmp_records(fd->get(), count, is_trailer, failing_read);
     EXPECT_EQ(scan.readable, model_readable);
     EXPECT_EQ(scan.trailer ? std::optional(scan.trailer->seconds) : std::nullopt, model_trailer);
     std::vector<std::string> got;
@@ -237,7 +239,10 @@ TEST(LoginRecords, IdRecordsSkipTheHolesOfTheFile) {
   };
   const std::vector<Case> cases = {
       {"faillog records, data at both ends", 32, 64ull << 20, {0, (64ull << 20) - 100}},
-      {"lastlog records straddling 4 KiB boundaries", 292, 32ull << 20, {4096 - 50, (1ull << 20) + 4046, 5ull << 20}},
+      {"lastlog records straddling 4 KiB boundaries",
+       292,
+       32ull << 20,
+       {4096 - 50, (1ull << 20) + 4046, 5ull << 20}},
       {"all hole", 292, 8ull << 20, {}},
       {"a partial record at the end", 32, (16ull << 20) + 7, {(16ull << 20) - 120}},
   };
@@ -269,10 +274,11 @@ TEST(LoginRecords, IdRecordsSkipTheHolesOfTheFile) {
 TEST(LoginRecords, IdRecordsEndAtTheFirstRecordThatCannotBeRead) {
   fenko::testing::TempDir dir;
   std::string content;
-  for (int i = 0; i < 5000; ++i) content += fenko::testing::faillog_record({.failures = static_cast<std::int16_t>(i + 1)});
+  for (int i = 0; i < 5000; ++i)
+    content += fenko::testing::faillog_record({.failures = static_cast<std::int16_t>(i + 1)});
   const std::string path = dir.write("faillog", content);
-  for (const std::uint64_t fail_at : {std::uint64_t{0}, std::uint64_t{31}, std::uint64_t{32}, std::uint64_t{70000},
-                                      std::uint64_t{5000 * 32 - 1}}) {
+  for (const std::uint64_t fail_at : {std::uint64_t{0}, std::uint64_t{31}, std::uint64_t{32},
+                                      std::uint64_t{70000}, std::uint64_t{5000 * 32 - 1}}) {
     SCOPED_TRACE(fail_at);
     g_fail_at = fail_at;
     const IdRecordsSeen seen = read_id_file(path, 32);

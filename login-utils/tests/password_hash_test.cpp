@@ -76,7 +76,8 @@ char* counting_hash(const char* phrase, const char* setting, void* data, int siz
 }
 
 // The shadow file of a row: "<directory>" makes one that cannot be read.
-std::string shadow_file(fenko::testing::TempDir& dir, const login_fixture::ShadowRow& row, const std::string& hash) {
+std::string shadow_file(fenko::testing::TempDir& dir, const login_fixture::ShadowRow& row,
+                        const std::string& hash) {
   if (row.shadow != "<directory>") return dir.write("shadow", login_fixture::expand_hash(row.shadow, hash));
   ::mkdir(dir.file("shadow").c_str(), 0755);
   return dir.file("shadow");
@@ -100,7 +101,8 @@ TEST(PasswordHash, OneCompletedHashPerTryWhateverTheAccount) {
     ASSERT_FALSE(dummy.setting.empty());
     for (int attempt = 1; attempt <= 3; ++attempt) {
       g_hashes = 0;
-      EXPECT_EQ(fenko::login::shadow_check("root", secret(row.typed), dummy, file, counting_hash), row.accepted);
+      EXPECT_EQ(fenko::login::shadow_check("root", secret(row.typed), dummy, file, counting_hash),
+                row.accepted);
       EXPECT_EQ(g_hashes, 1) << "try " << attempt;
     }
   }
@@ -119,7 +121,8 @@ TEST(PasswordHash, DummySettingIsTheFirstUsableHashOfTheFile) {
       {"lines without a setting passed over",
        "root:!:1\nnocolon\n\ndaemon:*:1\nnobody::1\nx:!" + first + ":1\nbob:" + second + ":1\n", second},
       {"a setting the library refuses passed over", "root:$99$abc$def:1\nbob:" + second + ":1\n", second},
-      {"a zero byte passed over", "root:" + first + std::string(1, '\0') + ":1\nbob:" + second + ":1\n", second},
+      {"a zero byte passed over", "root:" + first + std::string(1, '\0') + ":1\nbob:" + second + ":1\n",
+       second},
       {"CRLF lines", "root:!:1\r\nbob:" + second + "\r\n", second},
       {"no usable hash", "root:!:1\nbob:*:1\n", ""},
       {"not UTF-8", "root:" + first + ":1\nx:\xff:1\n", ""},

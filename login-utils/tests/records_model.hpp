@@ -4,6 +4,7 @@
 // records that can become rows held in memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>

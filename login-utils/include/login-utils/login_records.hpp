@@ -65,7 +65,8 @@ struct RecordScan {
   std::uint64_t readable = 0;         // records 0 to readable-1 could be read
   std::optional<UtmpRecord> trailer;  // the first of them `is_trailer` takes
 };
-RecordScan scan_utmp_records(int fd, std::uint64_t count, const std::function<bool(const UtmpRecord&)>& is_trailer,
+RecordScan scan_utmp_records(int fd, std::uint64_t count,
+                             const std::function<bool(const UtmpRecord&)>& is_trailer,
                              ReadAt read = pread_full);
 
 // The second pass: records readable-1 down to 0, newest first, read a block
@@ -73,8 +74,8 @@ RecordScan scan_utmp_records(int fd, std::uint64_t count, const std::function<bo
 // until `each` returns false. A block that cannot be read again is read one
 // record at a time, from its newest record down, and a record that cannot be
 // read ends the pass.
-void read_utmp_records_backward(int fd, std::uint64_t readable, const std::function<bool(const UtmpRecord&)>& each,
-                                ReadAt read = pread_full);
+void read_utmp_records_backward(int fd, std::uint64_t readable,
+                                const std::function<bool(const UtmpRecord&)>& each, ReadAt read = pread_full);
 
 // Records of a file in which record k belongs to user ID k (the last-login
 // and the login-failure file), records 0 to count-1 in file order. Records
@@ -87,7 +88,8 @@ void read_utmp_records_backward(int fd, std::uint64_t readable, const std::funct
 // would end.
 void read_id_records(int fd, std::size_t record_size, std::uint64_t count,
                      const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each,
-                     const std::function<void(std::uint64_t, std::uint64_t)>& zeros, ReadAt read = pread_full);
+                     const std::function<void(std::uint64_t, std::uint64_t)>& zeros,
+                     ReadAt read = pread_full);
 
 // The start of a listing row: the user text left-aligned in 8 characters, a
 // blank, the line text in 12, a blank, the host text in 16 and a blank; the

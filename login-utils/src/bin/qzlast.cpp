@@ -52,15 +52,16 @@ int main(int argc, char** argv) {
       fenko::login::scan_utmp_records(fd->get(), count, [](const fenko::login::UtmpRecord&) { return true; });
   std::uint64_t left = args.num.value_or(UINT64_MAX);
   if (left != 0) {
-    fenko::login::read_utmp_records_backward(fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
-      if (r.type != kLogin && r.type != kEnded) return true;
-      if (!fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user))) return true;
-      // Any 32-bit time has a calendar date.
-      const std::string when = fenko::format_time(*fenko::utc_time(r.seconds), "%a %b %e %H:%M");
-      fenko::out("{}{} - {}\n", fenko::login::login_row_start(r), when,
-                 r.type == kLogin ? "still logged in" : "gone");
-      return --left != 0;
-    });
+    fenko::login::read_utmp_records_backward(
+        fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
+          if (r.type != kLogin && r.type != kEnded) return true;
+          if (!fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user))) return true;
+          // Any 32-bit time has a calendar date.
+          const std::string when = fenko::format_time(*fenko::utc_time(r.seconds), "%a %b %e %H:%M");
+          fenko::out("{}{} - {}\n", fenko::login::login_row_start(r), when,
+                     r.type == kLogin ? "still logged in" : "gone");
+          return --left != 0;
+        });
   }
   const std::int64_t start = scan.trailer ? scan.trailer->seconds : fenko::wall_clock_now().seconds;
   fenko::out("\nwtmp begins {}\n", *fenko::format_local_time(start, "%a %b %e %H:%M:%S %Y"));

@@ -60,12 +60,13 @@ int main(int argc, char** argv) {
   const fenko::login::RecordScan scan = fenko::login::scan_utmp_records(fd->get(), count, qualifies);
   std::uint64_t left = args.num.value_or(UINT64_MAX);
   if (scan.trailer && left != 0) {
-    fenko::login::read_utmp_records_backward(fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
-      if (!qualifies(r) || !fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user)))
-        return true;
-      fenko::out("{}{}\n", fenko::login::login_row_start(r), format_time(r.seconds));
-      return --left != 0;
-    });
+    fenko::login::read_utmp_records_backward(
+        fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
+          if (!qualifies(r) || !fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user)))
+            return true;
+          fenko::out("{}{}\n", fenko::login::login_row_start(r), format_time(r.seconds));
+          return --left != 0;
+        });
   }
   *fd = fenko::UniqueFd();
   if (scan.trailer) fenko::out("\nbtmp begins {}\n", format_time(scan.trailer->seconds));

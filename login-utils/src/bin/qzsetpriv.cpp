@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   if (!args.command.empty()) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.regid) {
-    if (*args.regid == kUnchangedId) fenko::fail("cannot set GID to {}: {}", *args.regid, fenko::Error::os(EINVAL));
+    if (*args.regid == kUnchangedId)
+      fenko::fail("cannot set GID to {}: {}", *args.regid, fenko::Error::os(EINVAL));
     if (::setresgid(*args.regid, *args.regid, *args.regid) != 0)
       fenko::fail("cannot set GID to {}: {}", *args.regid, fenko::Error::last_os());
   }
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
       fenko::fail("cannot set supplementary groups: {}", fenko::Error::last_os());
   }
   if (args.reuid) {
-    if (*args.reuid == kUnchangedId) fenko::fail("cannot set UID to {}: {}", *args.reuid, fenko::Error::os(EINVAL));
+    if (*args.reuid == kUnchangedId)
+      fenko::fail("cannot set UID to {}: {}", *args.reuid, fenko::Error::os(EINVAL));
     if (::setresuid(*args.reuid, *args.reuid, *args.reuid) != 0)
       fenko::fail("cannot set UID to {}: {}", *args.reuid, fenko::Error::last_os());
   }

@@ -1,9 +1,8 @@
 #include "login-utils/login_records.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -37,13 +36,15 @@ bool read_exactly(ReadAt read, int fd, std::uint8_t* buf, std::size_t len, std::
 // by record; false when a record could not be read (the reading ends there).
 bool read_forward(int fd, std::size_t record_size, std::uint64_t first, std::uint64_t end,
                   std::vector<std::uint8_t>& buffer,
-                  const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each, ReadAt read) {
+                  const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each,
+                  ReadAt read) {
   const std::uint64_t block = block_records(record_size);
   buffer.resize(block * record_size);
   for (std::uint64_t k = first; k < end;) {
     const std::uint64_t n = std::min(block, end - k);
     if (read_exactly(read, fd, buffer.data(), n * record_size, k * record_size)) {
-      for (std::uint64_t i = 0; i < n; ++i) each(k + i, std::span(buffer).subspan(i * record_size, record_size));
+      for (std::uint64_t i = 0; i < n; ++i)
+        each(k + i, std::span(buffer).subspan(i * record_size, record_size));
     } else {
       for (std::uint64_t i = 0; i < n; ++i) {
         if (!read_exactly(read, fd, buffer.data(), record_size, (k + i) * record_size)) return false;
@@ -113,8 +114,8 @@ bool user_wanted(const std::vector<std::string>& users, std::string_view user) {
   return false;
 }
 
-RecordScan scan_utmp_records(int fd, std::uint64_t count, const std::function<bool(const UtmpRecord&)>& is_trailer,
-                             ReadAt read) {
+RecordScan scan_utmp_records(int fd, std::uint64_t count,
+                             const std::function<bool(const UtmpRecord&)>& is_trailer, ReadAt read) {
   RecordScan scan;
   std::vector<std::uint8_t> buffer;
   read_forward(
@@ -129,8 +130,8 @@ RecordScan scan_utmp_records(int fd, std::uint64_t count, const std::function<bo
   return scan;
 }
 
-void read_utmp_records_backward(int fd, std::uint64_t readable, const std::function<bool(const UtmpRecord&)>& each,
-                                ReadAt read) {
+void read_utmp_records_backward(int fd, std::uint64_t readable,
+                                const std::function<bool(const UtmpRecord&)>& each, ReadAt read) {
   const std::uint64_t block = block_records(kUtmpRecordSize);
   std::vector<std::uint8_t> buffer(block * kUtmpRecordSize);
   for (std::uint64_t end = readable; end > 0;) {
@@ -162,7 +163,8 @@ void read_id_records(int fd, std::size_t record_size, std::uint64_t count,
     if (data >= 0) {
       data_first = std::min<std::uint64_t>(static_cast<std::uint64_t>(data) / size, count);
       const off_t hole = ::lseek(fd, data, SEEK_HOLE);
-      if (hole >= 0) data_end = std::min<std::uint64_t>((static_cast<std::uint64_t>(hole) + size - 1) / size, count);
+      if (hole >= 0)
+        data_end = std::min<std::uint64_t>((static_cast<std::uint64_t>(hole) + size - 1) / size, count);
     } else if (errno == ENXIO) {
       // No data from k on: a hole up to the end, unless the file has
       // shrunk below the records counted, whose reads would then fail.

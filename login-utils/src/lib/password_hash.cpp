@@ -14,7 +14,8 @@ enum class Hashed { no_string, differs, same };
 
 // Hashes `phrase` with `setting` and compares the result with `hash`; the
 // work area, which holds the result, is wiped before returning.
-Hashed hash_and_compare(const char* phrase, const std::string& setting, std::string_view hash, HashCall call) {
+Hashed hash_and_compare(const char* phrase, const std::string& setting, std::string_view hash,
+                        HashCall call) {
   struct crypt_data work{};
   Hashed outcome = Hashed::no_string;
   if (const char* hashed = call(phrase, setting.c_str(), &work, sizeof work)) {
