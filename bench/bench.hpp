@@ -25,12 +25,16 @@ inline double seconds_now() {
 }
 
 // The wall time of one run, standard input from `input`, standard output and
-// error on /dev/null, empty environment; the run must succeed.
-inline double time_run(std::vector<std::string> words, const std::string& input = "/dev/null") {
+// error on /dev/null, the environment `env` (empty unless given); the run
+// must succeed.
+inline double time_run(std::vector<std::string> words, const std::string& input = "/dev/null",
+                       std::vector<std::string> env = {}) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  char* envp[] = {nullptr};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
@@ -38,7 +42,7 @@ inline double time_run(std::vector<std::string> words, const std::string& input 
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const double start = seconds_now();
   pid_t pid;
-  const int rc = ::posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp);
+  const int rc = ::posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) fail("{}: cannot start: {}", words[0], os_error_text(rc));
   int status = 0;

@@ -1,10 +1,13 @@
-// Login record files of any content: the records counted and read, and the
-// texts of their fields as the listings and the dump show them.
+// Login record files of any content: the records counted and read (forward,
+// in two passes and as records of user IDs, with a read that fails at a byte
+// the input chooses), and the texts of their fields as the listings and the
+// dump show them.
 // fuzz-libraries: fenko_login-utils_lib
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +53,54 @@ void check_field(std::string_view bytes) {
   FUZZ_CHECK(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), '\0')) == nuls);
 }
 
+std::uint64_t g_fail_at = UINT64_MAX;
+
+fenko::Result<std::size_t> failing_read(int fd, void* buf, std::size_t len, std::uint64_t offset) {
+  if (g_fail_at >= offset && g_fail_at - offset < len) return fenko::os_error(EIO);
+  return fenko::pread_full(fd, buf, len, offset);
+}
+
+// The two passes over the records stop where a reading record by record
+// would, and give the records newest first.
+void check_passes(int fd, std::string_view input, std::uint64_t count) {
+  const std::uint64_t readable = std::min<std::uint64_t>(count, g_fail_at / fenko::login::kUtmpRecordSize);
+  const auto scan = fenko::login::scan_utmp_records(
+      fd, count, [](const fenko::login::UtmpRecord& r) { return r.type == 7; }, failing_read);
+  FUZZ_CHECK(scan.readable == readable);
+  std::uint64_t next = readable;
+  fenko::login::read_utmp_records_backward(
+      fd, scan.readable,
+      [&](const fenko::login::UtmpRecord& r) {
+        FUZZ_CHECK(next > 0);
+        --next;
+        FUZZ_CHECK(r.user == input.substr(next * fenko::login::kUtmpRecordSize + 44, 32));
+        return true;
+      },
+      failing_read);
+  FUZZ_CHECK(next == 0);
+
+  // Records of user IDs: every record in order, with its bytes, up to the
+  // failing one.
+  for (const std::size_t size : {std::size_t{32}, std::size_t{292}}) {
+    const std::uint64_t ids = input.size() / size;
+    std::uint64_t seen = 0;
+    fenko::login::read_id_records(
+        fd, size, ids,
+        [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
+          FUZZ_CHECK(k == seen && bytes.size() == size);
+          FUZZ_CHECK(std::string_view(reinterpret_cast<const char*>(bytes.data()), size) ==
+                     input.substr(k * size, size));
+          ++seen;
+        },
+        [&](std::uint64_t first, std::uint64_t end) {
+          FUZZ_CHECK(first == seen && end > first && end <= ids);
+          seen = end;
+        },
+        failing_read);
+    FUZZ_CHECK(seen == std::min<std::uint64_t>(ids, g_fail_at / size));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++seen;
   });
   FUZZ_CHECK(seen == count);
+  // The input's first two bytes choose the failing byte (none when both are 0xff).
+  g_fail_at = size < 2 || (data[0] == 0xff && data[1] == 0xff) ? UINT64_MAX : (data[0] << 8 | data[1]) * 7u;
+  check_passes(fd.get(), input, count);
   check_field(input);
   return 0;
 }

@@ -1,4 +1,4 @@
-// The shadow-file search over any text. The first line of the input is the
+// The shadow-file search and the list of every line's hash over any text. The first line of the input is the
 // account name, the rest is the file.
 // fuzz-libraries: fenko_login-utils_lib
 #include <cstddef>
@@ -15,8 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view account = input.substr(0, split);
   const std::string_view text = input.substr(split + 1);
 
+  // Every hash of the list is a field of the text, in order, without ":" or
+  // "\n"; the search's hash, when there is one, is among them.
+  const auto hashes = fenko::login::shadow_hashes(text);
+  const char* previous = text.data();
+  for (const std::string_view listed : hashes) {
+    FUZZ_CHECK(listed.data() >= previous && listed.data() + listed.size() <= text.data() + text.size());
+    FUZZ_CHECK(listed.find(':') == std::string_view::npos && listed.find('\n') == std::string_view::npos);
+    previous = listed.data() + listed.size();
+  }
+
   const auto hash = fenko::login::find_shadow_hash(text, account);
   if (!hash) return 0;
+  bool listed = false;
+  for (const std::string_view h : hashes) listed = listed || h.data() == hash->data();
+  FUZZ_CHECK(listed);
   // The hash is one field of the file: inside the text, without ":" or "\n",
   // right after the account's name and ":" at the start of a line, and every
   // line before that one holds a ":".

@@ -1,6 +1,8 @@
 #include "login-utils/password_hash.hpp"
 
+#include <crypt.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "fenko/testing.hpp"
 #include "hashes.hpp"
+#include "shadow_rows.hpp"
 
 namespace {
 
@@ -54,12 +57,87 @@ TEST(PasswordHash, ShadowCheckRefusesWhatIsNotASetting) {
   fenko::testing::TempDir dir;
   const std::string file = dir.write(
       "shadow", "alice:" + login_fixture::make_hash("pw") + ":1::::::\nempty::1::::::\nlocked:!:1::::::\n");
-  EXPECT_TRUE(fenko::login::shadow_check("alice", secret("pw"), file));
-  EXPECT_FALSE(fenko::login::shadow_check("alice", secret("px"), file));
-  EXPECT_FALSE(fenko::login::shadow_check("empty", secret(""), file));
-  EXPECT_FALSE(fenko::login::shadow_check("locked", secret("!"), file));
-  EXPECT_FALSE(fenko::login::shadow_check("nobody", secret("pw"), file));
-  EXPECT_FALSE(fenko::login::shadow_check("alice", secret("pw"), dir.file("missing")));
+  const fenko::login::DummySetting dummy = fenko::login::dummy_setting(file);
+  EXPECT_TRUE(fenko::login::shadow_check("alice", secret("pw"), dummy, file));
+  EXPECT_FALSE(fenko::login::shadow_check("alice", secret("px"), dummy, file));
+  EXPECT_FALSE(fenko::login::shadow_check("empty", secret(""), dummy, file));
+  EXPECT_FALSE(fenko::login::shadow_check("locked", secret("!"), dummy, file));
+  EXPECT_FALSE(fenko::login::shadow_check("nobody", secret("pw"), dummy, file));
+  EXPECT_FALSE(fenko::login::shadow_check("alice", secret("pw"), dummy, dir.file("missing")));
+}
+
+// Hashing calls that gave a string, counted by the hook the check is given.
+int g_hashes = 0;
+
+char* counting_hash(const char* phrase, const char* setting, void* data, int size) {
+  char* hashed = fenko::login::crypt_hash(phrase, setting, data, size);
+  if (hashed != nullptr) ++g_hashes;
+  return hashed;
+}
+
+// The shadow file of a row: "<directory>" makes one that cannot be read.
+std::string shadow_file(fenko::testing::TempDir& dir, const login_fixture::ShadowRow& row,
+                        const std::string& hash) {
+  if (row.shadow != "<directory>") return dir.write("shadow", login_fixture::expand_hash(row.shadow, hash));
+  ::mkdir(dir.file("shadow").c_str(), 0755);
+  return dir.file("shadow");
+}
+
+// Every try costs one completed hash, whatever the account: the time of a
+// refusal tells nothing the messages hide.
+TEST(PasswordHash, OneCompletedHashPerTryWhateverTheAccount) {
+  const std::string hash = login_fixture::make_hash("pw");
+  std::vector<login_fixture::ShadowRow> rows = login_fixture::shadow_rows();
+  rows.push_back({"a password holding a zero byte", "root:{H}:1\n", std::string("pw\0x", 4), false, {}});
+  rows.push_back({"a zero byte in the hash", std::string("root:{H}\0:1\n", 13), "pw", false, {}});
+  rows.push_back({"an unknown method", "root:$99$abc$def:1\n", "pw", false, {}});
+  for (const login_fixture::ShadowRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    fenko::testing::TempDir dir;
+    const std::string file = shadow_file(dir, row, hash);
+    g_hashes = 0;
+    const fenko::login::DummySetting dummy = fenko::login::dummy_setting(file, counting_hash);
+    EXPECT_LE(g_hashes, 1);
+    ASSERT_FALSE(dummy.setting.empty());
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      g_hashes = 0;
+      EXPECT_EQ(fenko::login::shadow_check("root", secret(row.typed), dummy, file, counting_hash),
+                row.accepted);
+      EXPECT_EQ(g_hashes, 1) << "try " << attempt;
+    }
+  }
+}
+
+TEST(PasswordHash, DummySettingIsTheFirstUsableHashOfTheFile) {
+  const std::string first = login_fixture::make_hash("a");
+  const std::string second = login_fixture::make_hash("b", "$5$");
+  struct Case {
+    std::string name;
+    std::string shadow;
+    std::string dummy;  // "" for the library's preferred method
+  };
+  const std::vector<Case> cases = {
+      {"the first line", "root:" + first + ":1\nbob:" + second + ":1\n", first},
+      {"lines without a setting passed over",
+       "root:!:1\nnocolon\n\ndaemon:*:1\nnobody::1\nx:!" + first + ":1\nbob:" + second + ":1\n", second},
+      {"a setting the library refuses passed over", "root:$99$abc$def:1\nbob:" + second + ":1\n", second},
+      {"a zero byte passed over", "root:" + first + std::string(1, '\0') + ":1\nbob:" + second + ":1\n",
+       second},
+      {"CRLF lines", "root:!:1\r\nbob:" + second + "\r\n", second},
+      {"no usable hash", "root:!:1\nbob:*:1\n", ""},
+      {"not UTF-8", "root:" + first + ":1\nx:\xff:1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fenko::testing::TempDir dir;
+    const std::string dummy = fenko::login::dummy_setting(dir.write("shadow", c.shadow)).setting;
+    if (c.dummy.empty()) {
+      EXPECT_TRUE(dummy.starts_with(::crypt_preferred_method())) << dummy;
+      EXPECT_EQ(dummy, fenko::login::dummy_setting(dir.file("missing")).setting);
+    } else {
+      EXPECT_EQ(dummy, c.dummy);
+    }
+  }
 }
 
 TEST(Secret, HoldsBytesWithAFinalZeroAndGrows) {

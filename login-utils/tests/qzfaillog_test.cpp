@@ -1,10 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fenko/files.hpp"
 #include "fenko/testing.hpp"
 
 namespace {
@@ -116,6 +119,27 @@ TEST_F(Faillog, MissingAndUnreadableFiles) {
                                 "faillog: " + dir.file("secret") + ": Permission denied (os error 13)\n", 1);
   fenko::testing::expect_usage_errors("qzfaillog",
                                       {{"-d", "x"}, {"-l", "-1"}, {"-m", "4294967296"}, {"operand"}});
+}
+
+// A sparse file: the records among the holes are listed, the holes hold
+// none.
+TEST_F(Faillog, SparseFile) {
+  const std::string file = dir.file("faillog");
+  fenko::testing::make_sparse(file, 64ull << 20);
+  {
+    const auto fd = fenko::open_file(file, O_WRONLY);
+    ASSERT_TRUE(fd);
+    for (const auto& [uid, failures] : std::vector<std::pair<std::uint64_t, std::int16_t>>{
+             {0, 2}, {1000, 3}, {500000, 4}, {(64ull << 20) / 32 - 1, 5}})
+      ASSERT_TRUE(fenko::pwrite_all(fd->get(), faillog_record({.failures = failures}).data(), 32, uid * 32));
+  }
+  fenko::testing::expect_result(fenko::testing::run("qzfaillog", options({"-f", file})),
+                                kHeader +
+                                    "root                  2      0              never\n"
+                                    "alice                 3      0              never\n"
+                                    "uid500000             4      0              never\n"
+                                    "uid2097151            5      0              never\n",
+                                "", 0);
 }
 
 TEST_F(Faillog, DefaultFile) {

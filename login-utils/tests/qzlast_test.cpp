@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fenko/testing.hpp"
 #include "fenko/time.hpp"
+#include "login-utils/login_records.hpp"
+#include "records_model.hpp"
 
 namespace {
 
@@ -249,6 +254,71 @@ TEST(LastAndLastb, MemoryStaysSmallOnHugeFiles) {
       EXPECT_EQ(big.status, 0);
       EXPECT_LE(big.peak_rss_kib, base.peak_rss_kib + 4096) << "one record: " << base.peak_rss_kib << " KiB";
     }
+  }
+}
+
+// The listings of the former reading, which held every record: the model the
+// programs' output is compared with.
+std::string model_output(const std::string& file, bool lastb, std::optional<std::uint64_t> num,
+                         const std::vector<std::string>& users) {
+  std::optional<std::int32_t> begins;
+  login_fixture::NewestRecords rows(num);
+  for (std::size_t at = 0; at + 384 <= file.size(); at += 384) {
+    const auto r = fenko::login::parse_utmp_record(
+        std::span<const std::uint8_t, 384>(reinterpret_cast<const std::uint8_t*>(file.data() + at), 384));
+    const std::string user = fenko::login::bytes_to_string(r.user);
+    if (lastb) {
+      if (r.type == 0 || user.empty()) continue;
+      if (!begins) begins = r.seconds;
+      if (fenko::login::user_wanted(users, user)) rows.push(r);
+    } else {
+      if (!begins) begins = r.seconds;
+      if ((r.type == 7 || r.type == 8) && fenko::login::user_wanted(users, user)) rows.push(r);
+    }
+  }
+  const auto date = [](std::int64_t t, const char* pattern) {
+    return fenko::format_time(*fenko::utc_time(t), pattern);  // the runs' TZ is UTC
+  };
+  std::string out;
+  for (const auto& r : rows) {
+    out += fenko::login::login_row_start(r) + date(r.seconds, "%a %b %e %H:%M");
+    if (!lastb) out += r.type == 7 ? " - still logged in" : " - gone";
+    out += "\n";
+  }
+  if (lastb && begins) out += "\nbtmp begins " + date(*begins, "%a %b %e %H:%M") + "\n";
+  if (!lastb) out += "\nwtmp begins " + date(*begins, "%a %b %e %H:%M:%S %Y") + "\n";
+  return out;
+}
+
+// Files of random records, read in two passes without holding them, give
+// the output of the former reading byte for byte.
+TEST(LastAndLastb, RandomFilesGiveTheFormerOutput) {
+  std::mt19937 random(11);
+  const std::vector<std::string> names = {"", "root", "alice", "bob", "\x1b[1m", "r\xffot"};
+  fenko::testing::TempDir dir;
+  for (int round = 0; round < 25; ++round) {
+    const std::size_t n = 1 + random() % 900;
+    std::string file;
+    for (std::size_t i = 0; i < n; ++i)
+      file += rec(static_cast<std::int16_t>(random() % 10), names[random() % names.size()],
+                  static_cast<std::int32_t>(random()), "tty" + std::to_string(i), random() % 2 ? "ws7" : "");
+    file += std::string(random() % 384, 'x');
+    std::vector<std::string> args = {"-f", dir.write("records", file)};
+    std::optional<std::uint64_t> num;
+    if (random() % 2) {
+      num = random() % 40;
+      args.insert(args.end(), {"-n", std::to_string(*num)});
+    }
+    std::vector<std::string> users;
+    const std::vector<std::string> operands = {"", "root", "alice", "\x1b[1m"};  // operands are UTF-8
+    if (random() % 3 == 0)
+      users = {operands[random() % operands.size()], operands[random() % operands.size()]};
+    args.insert(args.end(), users.begin(), users.end());
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", records " << n);
+    fenko::testing::expect_result(fenko::testing::run("qzlast", options(args)),
+                                  model_output(file, false, num, users), "", 0);
+    fenko::testing::expect_result(fenko::testing::run("qzlastb", options(args)),
+                                  model_output(file, true, num, users), "", 0);
   }
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fenko/files.hpp"
 #include "fenko/testing.hpp"
 #include "fenko/time.hpp"
 
@@ -184,6 +186,33 @@ TEST_F(Lastlog, SparseFileFinishesQuickly) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 10'000'000 / 292);
   EXPECT_TRUE(r.out.ends_with(row("uid34245", kNever)));
+}
+
+// A sparse file: records among the holes, one of them across a 4 KiB
+// boundary, and a row for every record of a hole.
+TEST_F(Lastlog, SparseFileHasARowForEveryRecord) {
+  const std::string file = dir.file("lastlog");
+  constexpr std::uint64_t kRecords = 100;
+  fenko::testing::make_sparse(file, kRecords * 292);
+  const std::vector<std::uint64_t> used = {14, 80};  // 14 spans bytes 4088 to 4379
+  {
+    const auto fd = fenko::open_file(file, O_WRONLY);
+    ASSERT_TRUE(fd);
+    for (std::uint64_t uid : used)
+      ASSERT_TRUE(
+          fenko::pwrite_all(fd->get(), lastlog_record({.time = kT, .line = "tty1"}).data(), 292, uid * 292));
+  }
+  std::string out = kHeader;
+  for (std::uint64_t uid = 0; uid < kRecords; ++uid) {
+    const std::string name = uid == 0 ? "root" : "uid" + std::to_string(uid);
+    if (std::find(used.begin(), used.end(), uid) != used.end())
+      out += name + std::string(17 - name.size(), ' ') + "tty1                      " + utc(kT) + "\n";
+    else
+      out += row(name, kNever);
+  }
+  fenko::testing::expect_result(run({"-f", file}, "root:x:0:0::/:/bin/sh\n"), out, "", 0);
+  fenko::testing::expect_result(run({"-f", file, "-u", "uid50"}, "root:x:0:0::/:/bin/sh\n"),
+                                kHeader + row("uid50", kNever), "", 0);
 }
 
 TEST_F(Lastlog, MissingAndUnreadableFiles) {

@@ -135,6 +135,59 @@ TEST_F(Setpriv, RefusedChanges) {
   EXPECT_EQ(report.text(), "");
 }
 
+// The kernel reads an ID of 4294967295 as "leave unchanged", so that value is
+// refused before the call is made: the fence's record shows it never was.
+TEST_F(Setpriv, TheUnchangedIdIsRefused) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> calls;  // the identity calls made, in order
+  };
+  const std::string gid_error = "setpriv: cannot set GID to 4294967295: Invalid argument (os error 22)\n";
+  const std::string uid_error = "setpriv: cannot set UID to 4294967295: Invalid argument (os error 22)\n";
+  const std::vector<Case> cases = {
+      {"GID alone", {"--regid", "4294967295", probe}, "", gid_error, 1, {}},
+      {"GID before the others",
+       {"--regid", "4294967295", "--reuid", "1000", "--groups", "", "--no-new-privs", probe},
+       "",
+       gid_error,
+       1,
+       {}},
+      {"GID without a command", {"--regid", "4294967295"}, "", gid_error, 1, {}},
+      {"UID alone", {"--reuid", "4294967295", probe}, "", uid_error, 1, {}},
+      {"UID after the group changes",
+       {"--regid", "1000", "--groups", "", "--reuid", "4294967295", "--no-new-privs", probe},
+       "",
+       uid_error,
+       1,
+       {"setresgid", "setgroups"}},
+      {"UID without a command", {"--reuid", "4294967295"}, "", uid_error, 1, {}},
+      {"-d changes and runs nothing",
+       {"-d", "--regid", "4294967295", "--reuid", "4294967295", probe},
+       "uid=0\neuid=0\ngid=0\negid=0\ngroups=7\n",
+       "",
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto o = options(c.args, kRoot);
+    o.fence = {{.syscall = "setresgid", .error = 0},
+               {.syscall = "setgroups", .error = 0},
+               {.syscall = "setresuid", .error = 0},
+               {.syscall = "prctl", .error = 0}};
+    const auto r = fenko::testing::run("qzsetpriv", o);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
+    std::vector<std::string> calls;
+    for (const auto& call : r.fenced) calls.push_back(call.syscall);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(report.text(), "");
+  }
+}
+
 TEST_F(Setpriv, Usage) {
   fenko::testing::expect_usage_errors(
       "qzsetpriv", {{"--reuid", "abc"}, {"--regid", "4294967296"}, {"--reuid", "-1"}, {"-x"}});

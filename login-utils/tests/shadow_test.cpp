@@ -61,6 +61,27 @@ TEST(ShadowHash, SearchFollowsTheFileInOrder) {
   }
 }
 
+TEST(ShadowHash, EveryLineWithAColonGivesItsHash) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> hashes;
+  };
+  const std::vector<Case> cases = {
+      {"in order", "root:A:1\nbin:B\n", {"A", "B"}},
+      {"lines without a colon passed over", "nocolon\n\nroot:A:1\n\nx\nbin::1\n", {"A", ""}},
+      {"CRLF lines", "root:A:1\r\nbin:B\r\n", {"A", "B"}},
+      {"a last line without newline", "root:A:1\nbin:B\r", {"A", "B\r"}},
+      {"locked markers as they stand", "root:!:1\nbin:*\nx:!!\n", {"!", "*", "!!"}},
+      {"empty text", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto hashes = fenko::login::shadow_hashes(c.text);
+    EXPECT_EQ(std::vector<std::string>(hashes.begin(), hashes.end()), c.hashes);
+  }
+}
+
 TEST(ShadowHash, FileThatCannotBeReadOrIsNotText) {
   fenko::testing::TempDir dir;
   EXPECT_EQ(fenko::login::read_shadow_hash("root", dir.write("good", "root:HASH:1\n")), "HASH");

@@ -2,9 +2,12 @@
 
 #include <errno.h>
 #include <fmt/format.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <array>
+#include <optional>
+#include <string>
 
 namespace fenko {
 namespace {
@@ -57,11 +60,24 @@ void append_utc_offset(std::string& out, std::int64_t offset) {
   out += fmt::format("{}{:02}{:02}", sign, minutes / 60, minutes % 60);
 }
 
+// Loads the local time zone when TZ has changed since it was last loaded:
+// once per run in a program. With TZ unset the C library looks at
+// /etc/localtime again on every tzset call, which would cost a file status
+// call for every date.
+void load_zone() {
+  static bool loaded = false;
+  static std::optional<std::string> loaded_tz;
+  const char* tz = ::getenv("TZ");
+  if (loaded && (tz != nullptr ? loaded_tz == tz : !loaded_tz.has_value())) return;
+  ::tzset();
+  loaded = true;
+  loaded_tz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+}
+
 }  // namespace
 
 Result<CalendarTime> local_time(std::int64_t seconds) {
-  // Cheap once loaded: the zone is read again only when TZ has changed.
-  ::tzset();
+  load_zone();
   return convert(seconds, ::localtime_r);
 }
 

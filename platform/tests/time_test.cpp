@@ -88,6 +88,22 @@ TEST(Time, ZonesAndEdges) {
   }
 }
 
+// The zone is loaded once and again only when TZ changes: every date still
+// follows the TZ of the moment.
+TEST(Time, DatesFollowEveryChangeOfTz) {
+  for (int round = 0; round < 2; ++round) {
+    {
+      ZoneGuard zone("<+0530>-5:30");
+      EXPECT_EQ(local(0, "%T %z"), "05:30:00 +0530");
+      EXPECT_EQ(local(60, "%T %z"), "05:31:00 +0530");
+    }
+    {
+      ZoneGuard zone("UTC0");
+      EXPECT_EQ(local(0, "%T %z"), "00:00:00 +0000");
+    }
+  }
+}
+
 TEST(Time, FieldsOfTheCalendar) {
   auto t = fenko::utc_time(951782400);  // 2000-02-29
   ASSERT_TRUE(t.has_value());

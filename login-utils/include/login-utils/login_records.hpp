@@ -4,13 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "fenko/error.hpp"
+#include "fenko/files.hpp"
 
 namespace fenko::login {
 
@@ -51,21 +53,43 @@ void read_utmp_records(int fd, std::uint64_t count, const std::function<void(con
 // to it byte for byte.
 bool user_wanted(const std::vector<std::string>& users, std::string_view user);
 
-// The records that may still become rows of a newest-first listing limited
-// to `limit` rows: pushed in file order, only the newest `limit` are held
-// (all of them without a limit, none for a limit of 0).
-class NewestRecords {
- public:
-  explicit NewestRecords(std::optional<std::uint64_t> limit) : limit_(limit) {}
-  void push(const UtmpRecord& record);
-  // Newest first.
-  auto begin() const { return held_.rbegin(); }
-  auto end() const { return held_.rend(); }
+// A read of `len` bytes at `offset`, in pread_full's shape: the readers
+// below take one so that tests can make a read fail at a fixed place.
+using ReadAt = Result<std::size_t> (*)(int fd, void* buf, std::size_t len, std::uint64_t offset);
 
- private:
-  std::optional<std::uint64_t> limit_;
-  std::deque<UtmpRecord> held_;
+// The first pass over a login record file: the records are read forward in
+// blocks of whole records (at least 64 KiB); a block whose read fails or
+// comes up short is read again one record at a time, and the first record
+// that cannot be read ends the pass. Nothing is held but the trailer's record.
+struct RecordScan {
+  std::uint64_t readable = 0;         // records 0 to readable-1 could be read
+  std::optional<UtmpRecord> trailer;  // the first of them `is_trailer` takes
 };
+RecordScan scan_utmp_records(int fd, std::uint64_t count,
+                             const std::function<bool(const UtmpRecord&)>& is_trailer,
+                             ReadAt read = pread_full);
+
+// The second pass: records readable-1 down to 0, newest first, read a block
+// of whole records at a time and each given to `each` as soon as it is read,
+// until `each` returns false. A block that cannot be read again is read one
+// record at a time, from its newest record down, and a record that cannot be
+// read ends the pass.
+void read_utmp_records_backward(int fd, std::uint64_t readable,
+                                const std::function<bool(const UtmpRecord&)>& each, ReadAt read = pread_full);
+
+// Records of a file in which record k belongs to user ID k (the last-login
+// and the login-failure file), records 0 to count-1 in file order. Records
+// are read in blocks of at least 64 KiB. The file's holes are found with
+// SEEK_DATA and SEEK_HOLE: a run of records that lies wholly in a hole is
+// known to be zero bytes and is given to `zeros` as [first, end) without
+// being read; a record that is partly data is read. When a block read fails
+// or comes up short, that block's records are read one at a time, and the
+// first that cannot be read ends the reading, as a reading record by record
+// would end.
+void read_id_records(int fd, std::size_t record_size, std::uint64_t count,
+                     const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each,
+                     const std::function<void(std::uint64_t, std::uint64_t)>& zeros,
+                     ReadAt read = pread_full);
 
 // The start of a listing row: the user text left-aligned in 8 characters, a
 // blank, the line text in 12, a blank, the host text in 16 and a blank; the

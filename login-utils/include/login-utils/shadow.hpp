@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fenko::login {
 
@@ -27,6 +28,10 @@ HashClass classify_hash(std::string_view hash);
 // without ":" (an empty line too) ends the search with no hash; the first line
 // whose name equals `account` byte for byte decides.
 std::optional<std::string_view> find_shadow_hash(std::string_view text, std::string_view account);
+
+// The hashes of every line that holds a ":", in the file's order; lines
+// without one hold no hash and are passed over.
+std::vector<std::string_view> shadow_hashes(std::string_view text);
 
 // The same search over the file itself; no hash when it cannot be read or is
 // not UTF-8.

@@ -39,7 +39,7 @@ struct Args {
 // One record of the login-failure file: failure count and maximum, the line
 // and time of the last failure. Record k belongs to user ID k.
 constexpr std::size_t kRecordSize = 32;
-using FaillogRecord = std::array<std::uint8_t, kRecordSize>;
+using FaillogRecord = std::span<const std::uint8_t, kRecordSize>;
 
 struct FaillogEntry {
   std::uint32_t uid = 0;
@@ -49,7 +49,7 @@ struct FaillogEntry {
   std::string line;
 };
 
-FaillogEntry entry_of(std::uint32_t uid, const FaillogRecord& r) {
+FaillogEntry entry_of(std::uint32_t uid, FaillogRecord r) {
   const std::span<const std::uint8_t> bytes(r);
   return {.uid = uid,
           .failures = static_cast<std::int16_t>(fenko::load_le16(bytes)),
@@ -88,14 +88,16 @@ int main(int argc, char** argv) {
   const std::uint64_t count =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(size) / kRecordSize, 1ull << 32);
 
+  // Records in a hole of the file are zero: no count and no maximum, never
+  // kept, so the holes are not read.
   std::vector<FaillogEntry> kept;
-  FaillogRecord record{};
-  for (std::uint64_t k = 0; k < count; ++k) {
-    const auto got = fenko::read_full(fd->get(), record.data(), record.size());
-    if (!got || *got != record.size()) break;
-    FaillogEntry e = entry_of(static_cast<std::uint32_t>(k), record);
-    if (e.failures != 0 || e.maximum != 0) kept.push_back(std::move(e));
-  }
+  fenko::login::read_id_records(
+      fd->get(), kRecordSize, count,
+      [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
+        FaillogEntry e = entry_of(static_cast<std::uint32_t>(k), bytes.first<kRecordSize>());
+        if (e.failures != 0 || e.maximum != 0) kept.push_back(std::move(e));
+      },
+      [](std::uint64_t, std::uint64_t) {});
   *fd = fenko::UniqueFd();
   if (kept.empty()) {
     fenko::out("No failures recorded.\n");

@@ -44,25 +44,25 @@ int main(int argc, char** argv) {
   auto fd = fenko::open_file(path, O_RDONLY);
   if (!fd) fenko::fail("{}: {}", path, fd.error());
   const std::uint64_t count = fenko::login::utmp_record_count(fd->get());
-  ::lseek(fd->get(), 0, SEEK_SET);  // a failure leaves the reads nothing to find
 
-  // Only what can be printed is held: the first record's time for the
-  // trailer and the newest records that can become rows.
-  std::optional<std::int64_t> begins;
-  fenko::login::NewestRecords rows(args.num);
-  fenko::login::read_utmp_records(fd->get(), count, [&](const fenko::login::UtmpRecord& r) {
-    if (!begins) begins = r.seconds;
-    if (r.type != kLogin && r.type != kEnded) return;
-    if (!fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user))) return;
-    rows.push(r);
-  });
-
-  for (const fenko::login::UtmpRecord& r : rows) {
-    // Any 32-bit time has a calendar date.
-    const std::string when = fenko::format_time(*fenko::utc_time(r.seconds), "%a %b %e %H:%M");
-    fenko::out("{}{} - {}\n", fenko::login::login_row_start(r), when,
-               r.type == kLogin ? "still logged in" : "gone");
+  // Two passes, so that no record is held: the first finds the records that
+  // can be read and the first of them, whose time the trailer gives; the
+  // second goes from the newest of them back and writes each row at once.
+  const fenko::login::RecordScan scan =
+      fenko::login::scan_utmp_records(fd->get(), count, [](const fenko::login::UtmpRecord&) { return true; });
+  std::uint64_t left = args.num.value_or(UINT64_MAX);
+  if (left != 0) {
+    fenko::login::read_utmp_records_backward(
+        fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
+          if (r.type != kLogin && r.type != kEnded) return true;
+          if (!fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user))) return true;
+          // Any 32-bit time has a calendar date.
+          const std::string when = fenko::format_time(*fenko::utc_time(r.seconds), "%a %b %e %H:%M");
+          fenko::out("{}{} - {}\n", fenko::login::login_row_start(r), when,
+                     r.type == kLogin ? "still logged in" : "gone");
+          return --left != 0;
+        });
   }
-  const std::int64_t start = begins.value_or(fenko::wall_clock_now().seconds);
+  const std::int64_t start = scan.trailer ? scan.trailer->seconds : fenko::wall_clock_now().seconds;
   fenko::out("\nwtmp begins {}\n", *fenko::format_local_time(start, "%a %b %e %H:%M:%S %Y"));
 }

@@ -51,20 +51,23 @@ int main(int argc, char** argv) {
   if (::lseek(fd->get(), 0, SEEK_SET) < 0) fenko::fail("{}: {}", path, fenko::Error::last_os());
   if (count == 0) return 0;
 
-  // Only what can be printed is held: the first qualifying record's time for
-  // the trailer and the newest qualifying records of the users asked for.
-  std::optional<std::int32_t> begins;
-  fenko::login::NewestRecords rows(args.num);
-  fenko::login::read_utmp_records(fd->get(), count, [&](const fenko::login::UtmpRecord& r) {
-    if (r.type == 0) return;
-    const std::string user = fenko::login::bytes_to_string(r.user);
-    if (user.empty()) return;
-    if (!begins) begins = r.seconds;
-    if (fenko::login::user_wanted(args.users, user)) rows.push(r);
-  });
+  // Two passes, so that no record is held: the first finds the records that
+  // can be read and the first qualifying one, whose time the trailer gives;
+  // the second goes from the newest of them back and writes each row at once.
+  const auto qualifies = [](const fenko::login::UtmpRecord& r) {
+    return r.type != 0 && !fenko::login::bytes_to_string(r.user).empty();
+  };
+  const fenko::login::RecordScan scan = fenko::login::scan_utmp_records(fd->get(), count, qualifies);
+  std::uint64_t left = args.num.value_or(UINT64_MAX);
+  if (scan.trailer && left != 0) {
+    fenko::login::read_utmp_records_backward(
+        fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
+          if (!qualifies(r) || !fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user)))
+            return true;
+          fenko::out("{}{}\n", fenko::login::login_row_start(r), format_time(r.seconds));
+          return --left != 0;
+        });
+  }
   *fd = fenko::UniqueFd();
-
-  for (const fenko::login::UtmpRecord& r : rows)
-    fenko::out("{}{}\n", fenko::login::login_row_start(r), format_time(r.seconds));
-  if (begins) fenko::out("\nbtmp begins {}\n", format_time(*begins));
+  if (scan.trailer) fenko::out("\nbtmp begins {}\n", format_time(scan.trailer->seconds));
 }

@@ -37,7 +37,7 @@ struct Args {
 // One record of the last-login file: the time (0 for never), the line and
 // the host of the latest login. Record k belongs to user ID k.
 constexpr std::size_t kRecordSize = 292;
-using LastlogRecord = std::array<std::uint8_t, kRecordSize>;
+using LastlogRecord = std::span<const std::uint8_t, kRecordSize>;
 
 struct LastlogEntry {
   std::uint32_t uid = 0;
@@ -46,7 +46,7 @@ struct LastlogEntry {
   std::string host;
 };
 
-LastlogEntry entry_of(std::uint32_t uid, const LastlogRecord& record) {
+LastlogEntry entry_of(std::uint32_t uid, LastlogRecord record) {
   const auto text = [&](std::size_t at, std::size_t width) {
     return fenko::login::bytes_to_string({reinterpret_cast<const char*>(record.data()) + at, width});
   };
@@ -103,13 +103,9 @@ int main(int argc, char** argv) {
 
   fenko::login::UserNames names;
   bool header = false;
-  LastlogRecord record{};
-  for (std::uint64_t k = 0; k < count; ++k) {
-    const auto got = fenko::read_full(fd->get(), record.data(), record.size());
-    if (!got || *got != record.size()) break;
-    const LastlogEntry e = entry_of(static_cast<std::uint32_t>(k), record);
+  const auto row = [&](const LastlogEntry& e) {
     const std::string name = names.name(e.uid);
-    if (!passes(args, e, name)) continue;
+    if (!passes(args, e, name)) return;
     if (!header) {
       header = true;
       fenko::out("{} {} {}Latest\n", fenko::pad_right("Username", 16), fenko::pad_right("Port", 8),
@@ -119,5 +115,14 @@ int main(int argc, char** argv) {
                fenko::pad_right(fenko::mask_controls(e.line), 8),
                args.no_hostnames ? "" : fenko::pad_right(fenko::mask_controls(e.host), 16) + " ",
                date_text(e.time));
-  }
+  };
+  // A record in a hole of the file was never used: it still has its row.
+  fenko::login::read_id_records(
+      fd->get(), kRecordSize, count,
+      [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
+        row(entry_of(static_cast<std::uint32_t>(k), bytes.first<kRecordSize>()));
+      },
+      [&](std::uint64_t first, std::uint64_t end) {
+        for (std::uint64_t k = first; k < end; ++k) row({.uid = static_cast<std::uint32_t>(k)});
+      });
 }

@@ -41,10 +41,11 @@ std::string ask_login_name() {
 
 // Up to three tries of the password; the shadow file is read afresh for each.
 bool authenticate(const std::string& name) {
+  const fenko::login::DummySetting dummy = fenko::login::dummy_setting();
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     fenko::login::Secret password;
     if (fenko::login::read_password("Password: ", password) != fenko::login::LineRead::line) password.clear();
-    const bool ok = fenko::login::shadow_check(name, password);
+    const bool ok = fenko::login::shadow_check(name, password, dummy);
     password.clear();
     if (ok) return true;
     fenko::err_str("Login incorrect\n");

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@
 namespace {
 
 constexpr std::string_view kCommand = "setpriv";
+
+// The kernel reads an ID of -1 as "leave this one unchanged": the call would
+// succeed and change nothing, a privilege drop reported as done.
+constexpr std::uint32_t kUnchangedId = 4294967295;
 
 struct Args {
   std::optional<std::uint32_t> reuid;
@@ -65,15 +70,23 @@ int main(int argc, char** argv) {
   }
   if (!args.command.empty()) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
-  if (args.regid && ::setresgid(*args.regid, *args.regid, *args.regid) != 0)
-    fenko::fail("cannot set GID to {}: {}", *args.regid, fenko::Error::last_os());
+  if (args.regid) {
+    if (*args.regid == kUnchangedId)
+      fenko::fail("cannot set GID to {}: {}", *args.regid, fenko::Error::os(EINVAL));
+    if (::setresgid(*args.regid, *args.regid, *args.regid) != 0)
+      fenko::fail("cannot set GID to {}: {}", *args.regid, fenko::Error::last_os());
+  }
   if (args.groups) {
     const std::vector<gid_t> groups = fenko::login::parse_group_list(*args.groups);
     if (::setgroups(groups.size(), groups.data()) != 0)
       fenko::fail("cannot set supplementary groups: {}", fenko::Error::last_os());
   }
-  if (args.reuid && ::setresuid(*args.reuid, *args.reuid, *args.reuid) != 0)
-    fenko::fail("cannot set UID to {}: {}", *args.reuid, fenko::Error::last_os());
+  if (args.reuid) {
+    if (*args.reuid == kUnchangedId)
+      fenko::fail("cannot set UID to {}: {}", *args.reuid, fenko::Error::os(EINVAL));
+    if (::setresuid(*args.reuid, *args.reuid, *args.reuid) != 0)
+      fenko::fail("cannot set UID to {}: {}", *args.reuid, fenko::Error::last_os());
+  }
   if (args.no_new_privs && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
     fenko::fail("cannot set no-new-privs: {}", fenko::Error::last_os());
 

@@ -48,9 +48,10 @@ int main(int argc, char** argv) {
   if (!account) fenko::fail("user '{}' does not exist", target);
 
   if (!caller_is_root) {
+    const fenko::login::DummySetting dummy = fenko::login::dummy_setting();
     fenko::login::Secret password;
     fenko::login::read_password("Password: ", password);
-    const bool ok = fenko::login::shadow_check(target, password);
+    const bool ok = fenko::login::shadow_check(target, password, dummy);
     password.clear();
     if (!ok) fenko::fail("Authentication failure");
   }

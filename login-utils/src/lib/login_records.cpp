@@ -1,9 +1,13 @@
 #include "login-utils/login_records.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <vector>
 
 #include "fenko/bytes.hpp"
 #include "fenko/files.hpp"
@@ -14,6 +18,46 @@ namespace {
 
 std::string field(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
   return {reinterpret_cast<const char*>(bytes.data()) + at, width};
+}
+
+// Whole records of at least 64 KiB: the reads of the record files are blocks
+// of this many records.
+std::uint64_t block_records(std::size_t record_size) {
+  return (std::size_t{64} * 1024 + record_size - 1) / record_size;
+}
+
+bool read_exactly(ReadAt read, int fd, std::uint8_t* buf, std::size_t len, std::uint64_t offset) {
+  const auto got = read(fd, buf, len, offset);
+  return got && *got == len;
+}
+
+// Records [first, end) of `record_size` bytes, each given to `each` in file
+// order, a block at a time. A block that cannot be read whole is read record
+// by record; false when a record could not be read (the reading ends there).
+bool read_forward(int fd, std::size_t record_size, std::uint64_t first, std::uint64_t end,
+                  std::vector<std::uint8_t>& buffer,
+                  const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each,
+                  ReadAt read) {
+  const std::uint64_t block = block_records(record_size);
+  buffer.resize(block * record_size);
+  for (std::uint64_t k = first; k < end;) {
+    const std::uint64_t n = std::min(block, end - k);
+    if (read_exactly(read, fd, buffer.data(), n * record_size, k * record_size)) {
+      for (std::uint64_t i = 0; i < n; ++i)
+        each(k + i, std::span(buffer).subspan(i * record_size, record_size));
+    } else {
+      for (std::uint64_t i = 0; i < n; ++i) {
+        if (!read_exactly(read, fd, buffer.data(), record_size, (k + i) * record_size)) return false;
+        each(k + i, std::span(buffer).first(record_size));
+      }
+    }
+    k += n;
+  }
+  return true;
+}
+
+UtmpRecord utmp_record_at(std::span<const std::uint8_t> bytes) {
+  return parse_utmp_record(bytes.first<kUtmpRecordSize>());
 }
 
 }  // namespace
@@ -70,10 +114,69 @@ bool user_wanted(const std::vector<std::string>& users, std::string_view user) {
   return false;
 }
 
-void NewestRecords::push(const UtmpRecord& record) {
-  if (limit_ && *limit_ == 0) return;
-  held_.push_back(record);
-  if (limit_ && held_.size() > *limit_) held_.pop_front();
+RecordScan scan_utmp_records(int fd, std::uint64_t count,
+                             const std::function<bool(const UtmpRecord&)>& is_trailer, ReadAt read) {
+  RecordScan scan;
+  std::vector<std::uint8_t> buffer;
+  read_forward(
+      fd, kUtmpRecordSize, 0, count, buffer,
+      [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
+        scan.readable = k + 1;
+        if (scan.trailer) return;
+        UtmpRecord record = utmp_record_at(bytes);
+        if (is_trailer(record)) scan.trailer = std::move(record);
+      },
+      read);
+  return scan;
+}
+
+void read_utmp_records_backward(int fd, std::uint64_t readable,
+                                const std::function<bool(const UtmpRecord&)>& each, ReadAt read) {
+  const std::uint64_t block = block_records(kUtmpRecordSize);
+  std::vector<std::uint8_t> buffer(block * kUtmpRecordSize);
+  for (std::uint64_t end = readable; end > 0;) {
+    const std::uint64_t n = std::min(block, end);
+    const std::uint64_t first = end - n;
+    if (read_exactly(read, fd, buffer.data(), n * kUtmpRecordSize, first * kUtmpRecordSize)) {
+      for (std::uint64_t i = n; i-- > 0;)
+        if (!each(utmp_record_at(std::span(buffer).subspan(i * kUtmpRecordSize, kUtmpRecordSize)))) return;
+    } else {
+      for (std::uint64_t k = end; k-- > first;) {
+        if (!read_exactly(read, fd, buffer.data(), kUtmpRecordSize, k * kUtmpRecordSize)) return;
+        if (!each(utmp_record_at(buffer))) return;
+      }
+    }
+    end = first;
+  }
+}
+
+void read_id_records(int fd, std::size_t record_size, std::uint64_t count,
+                     const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each,
+                     const std::function<void(std::uint64_t, std::uint64_t)>& zeros, ReadAt read) {
+  std::vector<std::uint8_t> buffer;
+  const std::uint64_t size = static_cast<std::uint64_t>(record_size);
+  for (std::uint64_t k = 0; k < count;) {
+    // The records from k up to the one that holds the next data are zero.
+    std::uint64_t data_first = k;
+    std::uint64_t data_end = count;
+    const off_t data = ::lseek(fd, static_cast<off_t>(k * size), SEEK_DATA);
+    if (data >= 0) {
+      data_first = std::min<std::uint64_t>(static_cast<std::uint64_t>(data) / size, count);
+      const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+      if (hole >= 0)
+        data_end = std::min<std::uint64_t>((static_cast<std::uint64_t>(hole) + size - 1) / size, count);
+    } else if (errno == ENXIO) {
+      // No data from k on: a hole up to the end, unless the file has
+      // shrunk below the records counted, whose reads would then fail.
+      struct stat st{};
+      if (::fstat(fd, &st) != 0) return;
+      data_first = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) / size, k, count);
+      data_end = data_first == count ? count : data_first + 1;
+    }
+    if (data_first > k) zeros(k, data_first);
+    if (!read_forward(fd, record_size, data_first, data_end, buffer, each, read)) return;
+    k = data_end;
+  }
 }
 
 std::string login_row_start(const UtmpRecord& record) {
