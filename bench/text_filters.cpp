@@ -125,7 +125,8 @@ void check_against_models(const std::string& stem) {
     expect(col, text, fenko::text_test::model_col(text, b, f));
     for (const bool show : {true, false}) {
       std::string want;
-      for (std::string_view line : fenko::lines_of(text)) want += fenko::text_test::model_colcrt_line(line, show);
+      for (std::string_view line : fenko::lines_of(text))
+        want += fenko::text_test::model_colcrt_line(line, show);
       std::vector<std::string> colcrt = {program("qzcolcrt")};
       if (!show) colcrt.push_back("--no-underline");
       expect(colcrt, text, want);
@@ -205,7 +206,8 @@ int main(int argc, char** argv) {
     const std::string text = fenko::or_fail(fenko::read_file(peak_file), "{}", peak_file);
     const auto peak = fenko::parse_u64(fenko::trim(text));
     if (!peak) fenko::fail("{}: not a number", peak_file);
-    const auto size = static_cast<std::uint64_t>(fenko::or_fail(fenko::file_status(lines), "{}", lines).st_size);
+    const auto size =
+        static_cast<std::uint64_t>(fenko::or_fail(fenko::file_status(lines), "{}", lines).st_size);
     const std::uint64_t goal_kib = 3 * size / 1024 + kMemoryGoalKib;
     const bool over = *peak > goal_kib;
     missed |= over;

@@ -103,7 +103,10 @@ TEST(WhiteSpace, TrimAndSplit) {
       {"a\tb\r\nc", "a\tb\r\nc", "a\tb\r\nc", {"a", "b", "c"}},
       {"\u3000wide\u00A0", "wide", "\u3000wide", {"wide"}},
       {"x\u2003y\u2028z\u0085", "x\u2003y\u2028z", "x\u2003y\u2028z", {"x", "y", "z"}},
-      {"\u200Bzero-width\u200B", "\u200Bzero-width\u200B", "\u200Bzero-width\u200B", {"\u200Bzero-width\u200B"}},
+      {"\u200Bzero-width\u200B",
+       "\u200Bzero-width\u200B",
+       "\u200Bzero-width\u200B",
+       {"\u200Bzero-width\u200B"}},
       {"caf\xC3\xA9 ", "caf\xC3\xA9", "caf\xC3\xA9", {"caf\xC3\xA9"}},
   };
   for (const auto& c : cases) {

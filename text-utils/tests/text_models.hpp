@@ -105,18 +105,22 @@ inline std::string model_colcrt_line(std::string_view line, bool show_underline)
 // controls and characters of two to four bytes. `next` gives random numbers.
 template <class Next>
 std::string random_motion_text(Next& next, std::size_t characters) {
-  static constexpr std::string_view kPieces[] = {
-      "a",  "b",  "_",  " ",      "\a",     "\b",     "\b",           "\t",           "\n",
-      "\r", "\x1b", "\v", "\f",   "\x01",   "\x7f",   "\xc3\xa9",     "\xc2\xa0",     "\xe2\x82\xac",
-      "\xe3\x80\x80", "\xe2\x80\x83", "\xf0\x9f\x98\x80", "\xc2\x85", std::string_view("\0", 1),
-  };
+  // One byte each, a NUL last; then characters of two to four bytes.
+  static constexpr char kBytes[] = "ab_ \a\b\b\t\n\r\x1b\v\f\x01\x7f\0";
+  static constexpr std::string_view kLonger[] = {"\u00e9", "\u00a0", "\u0085",    "\u20ac",
+                                                 "\u2003", "\u3000", "\U0001F600"};
+  constexpr std::size_t kByteCount = sizeof kBytes - 1;
   std::string text;
   for (std::size_t i = 0; i < characters; ++i) {
     // Every other piece a word, so that lines also run long between motions.
     if (next() % 2 == 0) {
       for (std::size_t n = next() % 12; n > 0; --n) text.append(next() % 8 == 0 ? "\xc3\xa9" : "w");
     } else {
-      text.append(kPieces[next() % std::size(kPieces)]);
+      const std::size_t pick = next() % (kByteCount + std::size(kLonger));
+      if (pick < kByteCount)
+        text.push_back(kBytes[pick]);
+      else
+        text.append(kLonger[pick - kByteCount]);
     }
   }
   return text;

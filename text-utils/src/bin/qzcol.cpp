@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   if (!text) fenko::fail("{}", text.error());
   if (!fenko::is_utf8(*text)) fenko::fail("{}", fenko::kInvalidUtf8);
   const fenko::text::MotionGrid grid(*text,
-                                    {.no_backspaces = a.no_backspaces, .forward_only = a.forward_only});
+                                     {.no_backspaces = a.no_backspaces, .forward_only = a.forward_only});
   std::string out, scratch;
   out.reserve(kWriteSize + 4096);
   bool writing = true;
