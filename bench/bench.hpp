@@ -24,11 +24,11 @@ inline double seconds_now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// The wall time of one run, standard input from `input`, standard output and
-// error on /dev/null, the environment `env` (empty unless given); the run
-// must succeed.
+// The wall time of one run, standard input from `input`, standard output on
+// `output` (made or emptied), standard error on /dev/null, the environment
+// `env` (empty unless given); the run must succeed.
 inline double time_run(std::vector<std::string> words, const std::string& input = "/dev/null",
-                       std::vector<std::string> env = {}) {
+                       const std::string& output = "/dev/null", std::vector<std::string> env = {}) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -38,7 +38,7 @@ inline double time_run(std::vector<std::string> words, const std::string& input 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const double start = seconds_now();
   pid_t pid;

@@ -40,7 +40,7 @@ struct Run {
 };
 
 double measure(const Run& run) {
-  return fenko::bench::time_run(run.words, "/dev/null", run.env);
+  return fenko::bench::time_run(run.words, "/dev/null", "/dev/null", run.env);
 }
 
 // Median times of two runs taken alternately.

@@ -1,11 +1,16 @@
 // Text filter benchmark, measured in one run:
 // - throughput on 64 MiB of text lines of 10 to 120 characters, output to
-//   /dev/null: rev and colrm (removing from column 41 on) against
-//   cut -c1-40; goal at least 0.5 times the throughput of cut;
+//   /dev/null: rev, colrm (removing from column 41 on), colcrt and col
+//   against cut -c1-40; goal at least 0.5 times the throughput of cut;
 // - throughput on 64 MiB of random bytes: hexdump -C against
 //   od -A x -t x1z -v; goal at least as fast as od;
 // - peak memory on a 1 GiB input: rev, colrm, colcrt and hexdump -n 4096;
-//   goal under 8 MiB each.
+//   goal under 8 MiB each;
+// - peak memory of col, which holds its whole input, on the 64 MiB of lines:
+//   goal at most 3 times the input plus 8 MiB.
+// First, as a check of what is measured, col and colcrt run on random texts
+// full of motions and overstrikes and must write what plain models of them
+// write; a difference ends the benchmark with status 1.
 // The programs of a pair run alternately; each time is the median of RUNS
 // runs after one pair that warms the page cache. The exit status is 1 when a
 // goal is missed.
@@ -23,6 +28,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "text_models.hpp"
 
 namespace {
 
@@ -95,6 +101,41 @@ std::string program(std::string_view name) {
   return std::string(FENKO_BIN_DIR) + "/" + std::string(name);
 }
 
+// col and colcrt on random texts against their models; fails on the first
+// difference, naming the input file, which is then kept.
+void check_against_models(const std::string& stem) {
+  const std::string input = stem + ".check", output = stem + ".check-out";
+  Random random;
+  auto next = [&random] { return random.next(); };
+  auto expect = [&](const std::vector<std::string>& words, const std::string& text, const std::string& want) {
+    {
+      auto fd = fenko::or_fail(fenko::open_file(input, O_WRONLY | O_CREAT | O_TRUNC, 0644), "{}", input);
+      fenko::or_fail(fenko::write_all(fd.get(), text), "{}", input);
+    }
+    fenko::bench::time_run(words, input, output);
+    if (fenko::or_fail(fenko::read_file(output), "{}", output) != want)
+      fenko::fail("{} writes other than its model for the input {}", words[0], input);
+  };
+  for (int round = 0; round < 64; ++round) {
+    const std::string text = fenko::text_test::random_motion_text(next, next() % 4000);
+    const bool b = round % 2 == 1, f = round % 4 >= 2;
+    std::vector<std::string> col = {program("qzcol")};
+    if (b) col.push_back("-b");
+    if (f) col.push_back("-f");
+    expect(col, text, fenko::text_test::model_col(text, b, f));
+    for (const bool show : {true, false}) {
+      std::string want;
+      for (std::string_view line : fenko::lines_of(text))
+        want += fenko::text_test::model_colcrt_line(line, show);
+      std::vector<std::string> colcrt = {program("qzcolcrt")};
+      if (!show) colcrt.push_back("--no-underline");
+      expect(colcrt, text, want);
+    }
+  }
+  ::unlink(input.c_str());
+  ::unlink(output.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +143,7 @@ int main(int argc, char** argv) {
   fenko::set_command_name("bench");
   const auto [runs, dir] = fenko::bench::parse_options(argc, argv, {3, "/var/tmp"});
   const std::string stem = dir + "/fenko-bench-text." + std::to_string(::getpid());
+  check_against_models(stem);
   const std::string lines = stem + ".lines", bytes = stem + ".bytes", big = stem + ".big";
   write_input(lines, kThroughputSize, true);
   write_input(bytes, kThroughputSize, false);
@@ -112,6 +154,8 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, Run>> filters = {
       {"rev", {{program("qzrev")}, lines}},
       {"colrm 41", {{program("qzcolrm"), "41"}, lines}},
+      {"colcrt", {{program("qzcolcrt")}, lines}},
+      {"col", {{program("qzcol")}, lines}},
   };
   for (const auto& [name, run] : filters) {
     const auto [t_filter, t_cut] = time_pair(run, cut, runs);
@@ -155,6 +199,20 @@ int main(int argc, char** argv) {
     missed |= over;
     fenko::out("{:<20} 1 GiB input: {:.3f} s, peak memory {} KiB (goal: under {} KiB){}\n", name, seconds,
                *peak, kMemoryGoalKib, over ? "  MISSED" : "");
+  }
+  {
+    const Run col = {{FENKO_BENCH_PEAK, peak_file, program("qzcol")}, lines};
+    const double seconds = measure(col);
+    const std::string text = fenko::or_fail(fenko::read_file(peak_file), "{}", peak_file);
+    const auto peak = fenko::parse_u64(fenko::trim(text));
+    if (!peak) fenko::fail("{}: not a number", peak_file);
+    const auto size =
+        static_cast<std::uint64_t>(fenko::or_fail(fenko::file_status(lines), "{}", lines).st_size);
+    const std::uint64_t goal_kib = 3 * size / 1024 + kMemoryGoalKib;
+    const bool over = *peak > goal_kib;
+    missed |= over;
+    fenko::out("{:<20} 64 MiB lines: {:.3f} s, peak memory {} KiB (goal: at most {} KiB){}\n", "col", seconds,
+               *peak, goal_kib, over ? "  MISSED" : "");
   }
   ::unlink(peak_file.c_str());
 

@@ -1,12 +1,14 @@
 // The overstrike rule on any line: the text is UTF-8 without trailing white
 // space and no longer than the line, the marker line holds only blanks and
-// "-" and ends in "-", and hiding underlines changes only the markers.
+// "-" and ends in "-", hiding underlines changes only the markers, and the
+// line as written is what the plain model of colcrt writes.
 // fuzz-libraries: fenko_text-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "../text-utils/tests/text_models.hpp"
 #include "check.hpp"
 #include "fenko/text.hpp"
 #include "text-utils/overstrike.hpp"
@@ -25,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(shown.markers.size() <= fenko::utf8_decode(bytes).size());
   FUZZ_CHECK(plain.text == shown.text);
   FUZZ_CHECK(plain.markers.empty());
+  for (const bool show : {true, false}) {
+    std::string written;
+    fenko::text::append_overstruck(bytes, show, written);
+    FUZZ_CHECK(written == fenko::text_test::model_colcrt_line(bytes, show));
+  }
   return 0;
 }

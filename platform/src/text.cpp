@@ -176,9 +176,19 @@ std::string_view trim(std::string_view text) {
     if (!d.valid || !is_white_space(d.code_point)) break;
     text.remove_prefix(d.length);
   }
-  // Back: the last character starts at the last byte that is not a
-  // continuation byte.
+  return trim_end(text);
+}
+
+std::string_view trim_end(std::string_view text) {
+  // The last character starts at the last byte that is not a continuation
+  // byte; a text mostly ends in ASCII, which needs no decoding.
   while (!text.empty()) {
+    const auto last = static_cast<unsigned char>(text.back());
+    if (last < 0x80) {
+      if (!is_white_space(last)) break;
+      text.remove_suffix(1);
+      continue;
+    }
     std::size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
       --start;

@@ -92,22 +92,27 @@ TEST(WhiteSpace, TrimAndSplit) {
   struct Case {
     std::string text;
     std::string trimmed;
+    std::string trimmed_end;
     std::vector<std::string> words;
   };
   const std::vector<Case> cases = {
-      {"", "", {}},
-      {" \t\r\n\v\f", "", {}},
-      {"word", "word", {"word"}},
-      {"  two  words\n", "two  words", {"two", "words"}},
-      {"a\tb\r\nc", "a\tb\r\nc", {"a", "b", "c"}},
-      {"\u3000wide\u00A0", "wide", {"wide"}},
-      {"x\u2003y\u2028z\u0085", "x\u2003y\u2028z", {"x", "y", "z"}},
-      {"\u200Bzero-width\u200B", "\u200Bzero-width\u200B", {"\u200Bzero-width\u200B"}},
-      {"caf\xC3\xA9 ", "caf\xC3\xA9", {"caf\xC3\xA9"}},
+      {"", "", "", {}},
+      {" \t\r\n\v\f", "", "", {}},
+      {"word", "word", "word", {"word"}},
+      {"  two  words\n", "two  words", "  two  words", {"two", "words"}},
+      {"a\tb\r\nc", "a\tb\r\nc", "a\tb\r\nc", {"a", "b", "c"}},
+      {"\u3000wide\u00A0", "wide", "\u3000wide", {"wide"}},
+      {"x\u2003y\u2028z\u0085", "x\u2003y\u2028z", "x\u2003y\u2028z", {"x", "y", "z"}},
+      {"\u200Bzero-width\u200B",
+       "\u200Bzero-width\u200B",
+       "\u200Bzero-width\u200B",
+       {"\u200Bzero-width\u200B"}},
+      {"caf\xC3\xA9 ", "caf\xC3\xA9", "caf\xC3\xA9", {"caf\xC3\xA9"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     EXPECT_EQ(fenko::trim(c.text), c.trimmed);
+    EXPECT_EQ(fenko::trim_end(c.text), c.trimmed_end);
     auto words = fenko::split_white(c.text);
     EXPECT_EQ(std::vector<std::string>(words.begin(), words.end()), c.words);
   }

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "fenko/text.hpp"
+#include "text_models.hpp"
 
 namespace {
 
@@ -37,6 +41,31 @@ TEST(Overstrike, Cases) {
     fenko::text::OverstrikeLine plain = fenko::text::resolve_overstrikes(c.line, false);
     EXPECT_EQ(plain.text, c.text);
     EXPECT_EQ(plain.markers, "");
+  }
+}
+
+// The lines as written, the fast way for lines without a backspace included,
+// against the plain model.
+TEST(Overstrike, WrittenLinesSameAsTheModel) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<std::string> lines = {"", "plain", "plain \t\u3000\u00a0", "_\ba b\b_ ", "ab\b", "\u2003"};
+  for (int round = 0; round < 2000; ++round) {
+    const std::string text = fenko::text_test::random_motion_text(next, next() % 40);
+    for (std::string_view line : fenko::lines_of(text)) lines.emplace_back(line);
+  }
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(testing::PrintToString(line));
+    for (const bool show : {true, false}) {
+      std::string out = "before\n";
+      fenko::text::append_overstruck(line, show, out);
+      ASSERT_EQ(out, "before\n" + fenko::text_test::model_colcrt_line(line, show));
+    }
   }
 }
 

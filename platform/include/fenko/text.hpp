@@ -38,6 +38,8 @@ std::string escape_controls(std::string_view text);
 bool is_white_space(char32_t c);
 // Trims White_Space at both ends of valid UTF-8 text.
 std::string_view trim(std::string_view text);
+// Trims White_Space at the end of valid UTF-8 text only.
+std::string_view trim_end(std::string_view text);
 // Splits valid UTF-8 text at runs of White_Space; no empty words.
 std::vector<std::string_view> split_white(std::string_view text);
 

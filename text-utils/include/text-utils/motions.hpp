@@ -3,6 +3,7 @@
 // stand on the page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,50 @@ struct MotionOptions {
 };
 
 // The grid for valid UTF-8 text, one character per cell: always at least one
-// line; never a TAB, backspace, BEL or ESC in a cell.
-std::vector<std::u32string> resolve_motions(std::string_view text, MotionOptions options);
+// line; never a TAB, backspace, BEL or ESC in a cell. The grid refers to the
+// text, which must outlive it.
+//
+// Most lines are a run of plain characters that ends at a motion character:
+// such a line is held as the place where it starts in the text, with no copy.
+// Only a line that a motion brings the cursor back over, or that a tab pads,
+// gets cells of its own, as UTF-8 text while its characters are placed one
+// after another or only ASCII is overwritten, and as cells of four bytes (one
+// UTF-8 character each) once a character of another length is overwritten.
+class MotionGrid {
+ public:
+  MotionGrid(std::string_view text, MotionOptions options);
 
-// One grid line as written: trailing White_Space removed, then "\n".
-std::string grid_line_text(const std::u32string& line);
+  // The number of lines, at least one.
+  std::size_t lines() const { return lines_.size(); }
+
+  // Line i as written, without its "\n": trailing White_Space removed. The
+  // view is into the text, the grid or `scratch`, and lasts until the next
+  // call with the same scratch.
+  std::string_view line_text(std::size_t i, std::string& scratch) const;
+
+ private:
+  // A line with cells of its own.
+  struct OwnLine {
+    std::string bytes;  // UTF-8 text, or 4 bytes per cell when wide
+    std::size_t cells = 0;
+    bool wide = false;
+
+    void pad_to(std::size_t column);
+    void put(std::size_t column, std::string_view character);
+    void widen();
+  };
+
+  // A line held in place: its start in the text. A line with cells of its
+  // own: kOwn and its index in owned_.
+  static constexpr std::uint64_t kOwn = std::uint64_t{1} << 63;
+
+  // The line at `row` with cells of its own, copied out of the text first
+  // when it is held in place.
+  OwnLine& own(std::size_t row);
+
+  std::string_view text_;
+  std::vector<std::uint64_t> lines_;
+  std::vector<OwnLine> owned_;
+};
 
 }  // namespace fenko::text

@@ -21,4 +21,9 @@ struct OverstrikeLine {
 // characters is kept as it is.
 OverstrikeLine resolve_overstrikes(std::string_view line, bool show_underline);
 
+// The line as colcrt writes it, added to `out`: the text and "\n", then the
+// markers and "\n" when there are any. Most lines hold no backspace: such a
+// line is its own text less its trailing White_Space, taken as it stands.
+void append_overstruck(std::string_view line, bool show_underline, std::string& out);
+
 }  // namespace fenko::text

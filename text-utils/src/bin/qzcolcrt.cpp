@@ -34,13 +34,7 @@ int main(int argc, char** argv) {
   p.parse(argc, argv);
 
   auto each = [&](std::string_view line, std::string& out) {
-    fenko::text::OverstrikeLine resolved = fenko::text::resolve_overstrikes(line, !a.no_underline);
-    out.append(resolved.text);
-    out.push_back('\n');
-    if (!resolved.markers.empty()) {
-      out.append(resolved.markers);
-      out.push_back('\n');
-    }
+    fenko::text::append_overstruck(line, !a.no_underline, out);
   };
 
   if (a.files.empty()) {

@@ -40,4 +40,19 @@ OverstrikeLine resolve_overstrikes(std::string_view line, bool show_underline) {
   return result;
 }
 
+void append_overstruck(std::string_view line, bool show_underline, std::string& out) {
+  if (line.find('\b') == std::string_view::npos) {
+    out.append(trim_end(line));
+    out.push_back('\n');
+    return;
+  }
+  const OverstrikeLine resolved = resolve_overstrikes(line, show_underline);
+  out.append(resolved.text);
+  out.push_back('\n');
+  if (!resolved.markers.empty()) {
+    out.append(resolved.markers);
+    out.push_back('\n');
+  }
+}
+
 }  // namespace fenko::text
