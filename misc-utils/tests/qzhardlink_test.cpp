@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,18 @@ TEST(Hardlink, Runs) {
        "f => d1/a\nLinked 1 files\n",
        {{"d1/a", "f"}},
        {}},
+      {"a start given as a link to a file, kept: its target is linked",
+       {{"f", "same"}, {"l", "->f"}, {"d2/b", "same"}},
+       {"-v", "l", "d2"},
+       "d2/b => l\nLinked 1 files\n",
+       {{"f", "d2/b"}},
+       {{"f", "l"}}},
+      {"a 250-byte duplicate name",
+       {{"d1/a", "same"}, {"d2/" + std::string(250, 'n'), "same"}},
+       {"-v", "d1", "d2"},
+       "d2/" + std::string(250, 'n') + " => d1/a\nLinked 1 files\n",
+       {{"d1/a", "d2/" + std::string(250, 'n')}},
+       {}},
       {"controls in found names",
        {{"d1/a", "same"}, {"d2/\x1b[1m", "same"}},
        {"-v", "d1", "d2"},
@@ -180,6 +193,30 @@ TEST(Hardlink, DirectoryWithoutWritePermission) {
                                 "d2/b => d1/a\nhardlink: Permission denied (os error 13)\nLinked 0 files\n",
                                 0);
   EXPECT_NE(inode(dir.file("d1/a")), inode(dir.file("d2/b")));
+}
+
+// Four runs at once over one tree of duplicates: each may find a pair that
+// another has linked meanwhile; every file keeps its content and no temporary
+// name is left.
+TEST(Hardlink, ConcurrentRunsLeaveContentsAndNoTemporaryNames) {
+  TempDir dir;
+  std::map<std::string, std::string> files;
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 12; ++f)
+      files["t/d" + std::to_string(d) + "/f" + std::to_string(f)] = "content " + std::to_string(f % 3) + "\n";
+  }
+  fenko::testing::write_tree(dir.path(), files);
+  RunOptions o;
+  o.cwd = dir.path();
+  o.args = {"t"};
+  std::vector<std::unique_ptr<fenko::testing::Started>> runs;
+  for (int i = 0; i < 4; ++i) {
+    runs.push_back(std::make_unique<fenko::testing::Started>(fenko::testing::bin_path("qzhardlink"), o));
+  }
+  for (auto& r : runs) fenko::testing::expect_result(r->wait(), "", "", 0);
+  for (const auto& [path, content] : files)
+    EXPECT_EQ(fenko::testing::read_bytes(dir.file(path)), content) << path;
+  for (int d = 0; d < 4; ++d) EXPECT_TRUE(leftovers(dir.file("t/d" + std::to_string(d))).empty()) << d;
 }
 
 TEST(Hardlink, HelpAndUsage) {

@@ -209,6 +209,49 @@ TEST(Rename, DirectoryWithoutWritePermission) {
   EXPECT_TRUE(present(dir.file("a")));
 }
 
+// A rename between two names of one file does nothing by itself: the old
+// name is removed afterwards. One entry reached by two texts stays.
+TEST(Rename, TwoNamesOfOneFile) {
+  struct Run {
+    std::string name;
+    std::vector<std::string> args;
+    std::string err;
+    std::vector<std::string> present, gone;
+  };
+  const std::vector<Run> runs = {
+      {"two names in one directory", {"-v", "1", "2", "h1"}, "`h1' -> `h2'\n", {"h2"}, {"h1"}},
+      {"two names in two directories", {"d/", "e/", "d/h"}, "", {"e/h", "h1", "h2"}, {"d/h"}},
+      {"one entry, two texts", {"^", "./", "h1"}, "", {"h1", "h2"}, {}},
+      {"no act", {"-n", "1", "2", "h1"}, "`h1' -> `h2'\n", {"h1", "h2"}, {}},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    TempDir dir;
+    dir.write("h1", "h\n");
+    ASSERT_EQ(::link(dir.file("h1").c_str(), dir.file("h2").c_str()), 0);
+    for (const char* sub : {"d", "e"}) ASSERT_EQ(::mkdir(dir.file(sub).c_str(), 0755), 0);
+    ASSERT_EQ(::link(dir.file("h1").c_str(), dir.file("d/h").c_str()), 0);
+    ASSERT_EQ(::link(dir.file("h1").c_str(), dir.file("e/h").c_str()), 0);
+    fenko::testing::expect_result(fenko::testing::run("qzrename", in(dir, r.args)), "", r.err, 0);
+    for (const auto& name : r.present) EXPECT_EQ(fenko::testing::read_bytes(dir.file(name)), "h\n") << name;
+    for (const auto& name : r.gone) EXPECT_FALSE(present(dir.file(name))) << name;
+  }
+}
+
+// The old name cannot be removed: its message and status 1.
+TEST(Rename, TwoNamesOfOneFileInADirectoryWithoutWritePermission) {
+  skip_unless_root();
+  TempDir dir;  // owned by root, mode 0755
+  dir.write("h1", "h\n");
+  ASSERT_EQ(::link(dir.file("h1").c_str(), dir.file("h2").c_str()), 0);
+  RunOptions o = in(dir, {"1", "2", "h1"});
+  o.drop_privileges = true;
+  fenko::testing::expect_result(fenko::testing::run("qzrename", o), "",
+                                "rename: h1: Permission denied (os error 13)\n", 1);
+  EXPECT_TRUE(present(dir.file("h1")));
+  EXPECT_TRUE(present(dir.file("h2")));
+}
+
 TEST(Rename, HelpAndUsage) {
   fenko::testing::expect_help("qzrename",
                               "Rename files\n\n"

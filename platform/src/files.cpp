@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "fenko/text.hpp"
@@ -34,6 +36,20 @@ Result<UniqueFd> open_file(const std::string& path, int flags, mode_t mode) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return os_error();
   return UniqueFd(fd);
+}
+
+Result<UniqueFd> open_at(int dirfd, const std::string& name, int flags, std::uint64_t resolve) {
+  FENKO_TRY(check_path(name));
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  how.resolve = resolve;
+  long fd;
+  do {
+    // The C library has no wrapper for this call.
+    fd = ::syscall(SYS_openat2, dirfd, name.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return os_error();
+  return UniqueFd(static_cast<int>(fd));
 }
 
 Result<std::size_t> read_full(int fd, void* buf, std::size_t len) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,39 @@ TEST(Files, OpenIsCloseOnExecAndReportsOsErrors) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, ENOENT);
   EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
+}
+
+// Beneath a directory without symbolic links: a plain path opens, a link in
+// any component or a ".." above the start is refused.
+TEST(Files, OpenAtBeneathADirectory) {
+  fenko::testing::TempDir dir;
+  fenko::testing::write_tree(dir.path(),
+                             {{"top/d/f", "x"}, {"top/l", "->d"}, {"top/fl", "->d/f"}, {"out", "y"}});
+  auto top = fenko::open_file(dir.file("top"), O_PATH | O_DIRECTORY);
+  ASSERT_TRUE(top);
+  constexpr std::uint64_t kBeneath = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  auto f = fenko::open_at(top->get(), "d/f", O_RDONLY, kBeneath);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(::fcntl(f->get(), F_GETFD) & FD_CLOEXEC);
+  char byte = 0;
+  EXPECT_EQ(::read(f->get(), &byte, 1), 1);
+  EXPECT_EQ(byte, 'x');
+  struct Refused {
+    std::string name;
+    int error;
+  };
+  for (const Refused& r : std::vector<Refused>{{"l/f", ELOOP},
+                                               {"fl", ELOOP},
+                                               {"../out", EXDEV},
+                                               {"d/missing", ENOENT},
+                                               {dir.file("out"), EXDEV}}) {
+    auto refused = fenko::open_at(top->get(), r.name, O_RDONLY, kBeneath);
+    ASSERT_FALSE(refused) << r.name;
+    EXPECT_EQ(refused.error().code, r.error) << r.name;
+  }
+  // Without restrictions it is openat(2).
+  EXPECT_TRUE(fenko::open_at(top->get(), "l/f", O_RDONLY, 0));
+  EXPECT_EQ(fenko::open_at(top->get(), "d/f\0x"s, O_RDONLY, 0).error().text(), "path contains a zero byte");
 }
 
 TEST(Files, UniqueFdClosesWhenItGoes) {

@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fenko/cli.hpp"
 #include "fenko/error.hpp"
+#include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "misc-utils/replacement.hpp"
 
@@ -70,6 +72,41 @@ int rename_no_overwrite(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// A name split into its directory ("." when it has none) and its final
+// component.
+std::pair<std::string, std::string> split_name(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return {".", name};
+  return {slash == 0 ? "/" : name.substr(0, slash), name.substr(slash + 1)};
+}
+
+// A rename between two names of one file succeeds and does nothing: true
+// when the old name is still there as another directory entry of the file
+// the new name now gives. One entry reached by two texts ("x" and "./x", or
+// two spellings in a case-insensitive directory) is not two.
+bool old_name_left(const std::string& from, const std::string& to) {
+  struct stat old_status{}, new_status{};
+  if (::lstat(from.c_str(), &old_status) != 0 || ::lstat(to.c_str(), &new_status) != 0) return false;
+  if (old_status.st_dev != new_status.st_dev || old_status.st_ino != new_status.st_ino ||
+      old_status.st_nlink < 2) {
+    return false;
+  }
+  const auto [from_dir, from_name] = split_name(from);
+  const auto [to_dir, to_name] = split_name(to);
+  struct stat from_dir_status{}, to_dir_status{};
+  if (::stat(from_dir.c_str(), &from_dir_status) != 0 || ::stat(to_dir.c_str(), &to_dir_status) != 0)
+    return false;
+  if (from_dir_status.st_dev != to_dir_status.st_dev || from_dir_status.st_ino != to_dir_status.st_ino)
+    return true;
+  if (from_name == to_name) return false;
+  bool from_listed = false, to_listed = false;
+  const auto listed = fenko::each_directory_entry(from_dir, [&](std::string_view entry) {
+    from_listed = from_listed || entry == from_name;
+    to_listed = to_listed || entry == to_name;
+  });
+  return listed && from_listed && to_listed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +146,13 @@ int main(int argc, char** argv) {
     if (args.no_act) continue;
     const int error = args.no_overwrite ? rename_no_overwrite(file, new_name)
                                         : (::rename(file.c_str(), new_name.c_str()) == 0 ? 0 : errno);
-    if (error == 0) continue;
+    if (error == 0) {
+      if (old_name_left(file, new_name) && ::unlink(file.c_str()) != 0) {
+        fenko::warn("{}: {}", file, fenko::Error::os(errno));
+        failed = true;
+      }
+      continue;
+    }
     if (args.no_overwrite && error == EEXIST) {
       not_renamed();
     } else {

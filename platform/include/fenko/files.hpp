@@ -46,6 +46,11 @@ Result<void> check_path(std::string_view path);
 // open(2) with O_CLOEXEC added, retried on EINTR; files are created 0666.
 Result<UniqueFd> open_file(const std::string& path, int flags, mode_t mode = 0666);
 
+// openat2(2) of `name` relative to the directory `dirfd` with O_CLOEXEC added,
+// retried on EINTR; `resolve` holds the RESOLVE_* bits that restrict the
+// lookup (RESOLVE_BENEATH, RESOLVE_NO_SYMLINKS, ...). Not for creating files.
+Result<UniqueFd> open_at(int dirfd, const std::string& name, int flags, std::uint64_t resolve);
+
 // Loops that resume after short transfers and retry on EINTR.
 // read_full stops early only at the end of input; returns the bytes read.
 Result<std::size_t> read_full(int fd, void* buf, std::size_t len);
