@@ -305,6 +305,21 @@ TEST(Mkswap, WriteFailureIsReported) {
   EXPECT_EQ(read_bytes(image), pattern_bytes(0, 8192, kSeed));
 }
 
+// Output that cannot be written is reported once and never stops the header;
+// the lost output makes the status 1.
+TEST(Mkswap, FullOutputNeverStopsTheHeader) {
+  TempDir dir;
+  const std::string image = dir.file("swapfile");
+  make_patterned(image, 8192, kSeed);
+  RunOptions o;
+  o.args = {"-L", "x", "-U", std::string(kUuid), image};
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run(kProgram, o), "",
+                                "mkswap: write error: No space left on device (os error 28)\n", 1);
+  EXPECT_EQ(read_bytes(image),
+            with_header(pattern_bytes(0, 8192, kSeed), 1, uuid_bytes(kUuid), label_field("x")));
+}
+
 // Without "-U" the UUID comes from the kernel's random source; when that
 // fails, nothing is looked at, printed or written.
 TEST(Mkswap, RandomSourceFailure) {

@@ -275,11 +275,9 @@ TEST_F(Chfn, ClosedOutputPipe) {
 // line that cannot be written is reported.
 TEST_F(Chfn, FullOutputDevice) {
   Accounts accounts;
-  // Standard output is /dev/full for chfn itself, through a shell's redirection.
-  const auto o =
-      accounts.options({"-c", "exec \"$0\" \"$@\" >/dev/full", fenko::testing::bin_path("qzchfn"), "ann"},
-                       "Ann Smith\n\n\n\n");
-  const auto r = fenko::testing::run_path("/bin/sh", o);
+  auto o = accounts.options({"ann"}, "Ann Smith\n\n\n\n");
+  o.stdout_file = "/dev/full";
+  const auto r = fenko::testing::run("qzchfn", o);
   fenko::testing::expect_result(r, "", "chfn: write error: No space left on device (os error 28)\n", 1);
   EXPECT_EQ(accounts.passwd(), kRootLine + ann_line("Ann Smith,12,555,777") + kBobLine);
 }

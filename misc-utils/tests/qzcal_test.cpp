@@ -160,6 +160,15 @@ TEST(Cal, ClosedOutputEndsQuietly) {
   ft::expect_result(ft::run("qzcal", o), "", "", 0);
 }
 
+// Any other failed write is reported like the program's other errors and
+// ends the output at once.
+TEST(Cal, FullOutputIsReported) {
+  ft::RunOptions o = in_utc();
+  o.args = {"-y", "2024"};
+  o.stdout_file = "/dev/full";
+  ft::expect_result(ft::run("qzcal", o), "", "cal: write error: No space left on device (os error 28)\n", 1);
+}
+
 TEST(Cal, Help) {
   ft::expect_help("qzcal",
                   "Display a calendar\n\n"

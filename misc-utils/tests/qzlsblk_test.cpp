@@ -203,6 +203,10 @@ TEST(Lsblk, UnlistableSysBlock) {
   o.trees["/sys"] = {{"block", "a file, not a directory"}};
   fenko::testing::expect_cases(
       "qzlsblk", {{"header stands", {}, kHeader, "lsblk: Not a directory (os error 20)\n", 1}}, o);
+  // A reader that has gone takes the header, never the message and status.
+  o.stdout_reader_gone = true;
+  fenko::testing::expect_cases("qzlsblk",
+                               {{"reader gone", {}, "", "lsblk: Not a directory (os error 20)\n", 1}}, o);
 }
 
 TEST(Lsblk, HelpAndUsage) {

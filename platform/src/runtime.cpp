@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace fenko {
 namespace {
@@ -21,7 +24,10 @@ bool g_exit_hook = false;
 bool g_in_exit_hook = false;
 StdoutPolicy g_policy = StdoutPolicy::exit_quietly_on_epipe;
 int g_stdout_errno = 0;
-bool g_stdout_dropped = false;  // drop_after_epipe after its first EPIPE
+bool g_stdout_dropped = false;       // drop_after_epipe after its first failed write
+bool g_stdout_write_failed = false;  // ...when that failure was not EPIPE
+bool g_command_status = false;       // the exit status is a started command's
+std::terminate_handler g_default_terminate = nullptr;
 
 constexpr std::size_t kNameCapacity = 128;
 char g_name[kNameCapacity];
@@ -41,27 +47,69 @@ int write_fully(int fd, const char* data, std::size_t len) {
   return 0;
 }
 
-void flush_at_exit() {
+// Runs last among the exit handlers a program registers after start-up, and
+// sees the status the program ends with.
+void flush_at_exit(int status, void*) {
   g_in_exit_hook = true;
   flush_stdout();
+  // The work succeeded but its output was lost: that is not success. A
+  // started command's status is passed on as it is.
+  if (g_stdout_write_failed && !g_command_status && (status & 0xff) == 0) ::_exit(1);
 }
 
 void ensure_exit_hook() {
   if (!g_exit_hook) {
     g_exit_hook = true;
-    std::atexit(flush_at_exit);
+    ::on_exit(flush_at_exit, nullptr);
   }
 }
 
+// Memory is gone: one write(2) from fixed storage, nothing allocated, no exit
+// handler run (it could allocate, or write output that is now incomplete).
+[[noreturn]] void out_of_memory() {
+  static constexpr char kText[] = ": Cannot allocate memory (os error 12)\n";
+  static char message[kNameCapacity + sizeof kText];
+  const char* name = g_name_len != 0 ? g_name : program_invocation_short_name;
+  std::size_t len = g_name_len != 0 ? g_name_len : ::strnlen(name, kNameCapacity);
+  ::memcpy(message, name, len);
+  ::memcpy(message + len, kText, sizeof kText - 1);
+  len += sizeof kText - 1;
+  g_out_len = 0;
+  (void)write_fully(STDERR_FILENO, message, len);
+  ::_exit(1);
+}
+
+// An allocation exception that nothing caught ends the program like a failed
+// allocation; any other exception goes on to the default handler.
+[[noreturn]] void on_terminate() {
+  if (std::current_exception() != nullptr) {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      out_of_memory();
+    } catch (const std::length_error&) {
+      out_of_memory();
+    } catch (...) {
+    }
+  }
+  if (g_default_terminate != nullptr) g_default_terminate();
+  std::abort();
+}
+
 // A failed write to standard output under the current policy. Returns only
-// under StdoutPolicy::keep_going.
+// under StdoutPolicy::keep_going and StdoutPolicy::drop_after_epipe.
 void stdout_failed(int code) {
   g_out_len = 0;
   if (g_policy == StdoutPolicy::keep_going) {
     if (g_stdout_errno == 0) g_stdout_errno = code;
     return;
   }
-  if (g_policy == StdoutPolicy::drop_after_epipe && code == EPIPE) {
+  if (g_policy == StdoutPolicy::drop_after_epipe) {
+    // Reported once; the work goes on and the status is settled at exit.
+    if (code != EPIPE) {
+      err_str(fmt::format("{}: write error: {}\n", command_name(), os_error_text(code)));
+      g_stdout_write_failed = true;
+    }
     g_stdout_dropped = true;
     return;
   }
@@ -104,6 +152,8 @@ void startup() {
   // Anything that still goes through stdio is line-buffered too.
   ::setvbuf(stdout, nullptr, _IOLBF, 0);
   ensure_exit_hook();
+  std::set_new_handler(out_of_memory);
+  if (g_default_terminate == nullptr) g_default_terminate = std::set_terminate(on_terminate);
 }
 
 void set_command_name(std::string_view name) {
@@ -157,6 +207,11 @@ void err_str(std::string_view text) {
 void exit(int status) {
   flush_stdout();
   std::exit(status);
+}
+
+void exit_with_command_status(int status) {
+  g_command_status = true;
+  exit(status);
 }
 
 void warn_str(std::string_view message) {

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fenko/process.hpp"
+#include "fenko/testing.hpp"
 
 namespace {
 
@@ -32,6 +35,9 @@ std::string drain(int fd) {
 }
 
 enum class Stdout { pipe, gone_reader, full_device };
+
+const std::string kFull = "tester: write error: No space left on device (os error 28)\n";
+const std::string kNoMemory = "tester: Cannot allocate memory (os error 12)\n";
 
 // Runs `body` in a forked child whose standard output and error are
 // captured; the child ends as `body` makes it end, or returns status 0.
@@ -398,15 +404,76 @@ TEST(Runtime, DropAfterEpipe) {
          fenko::fail("{}: {}", "/dev/x", "failed");
        },
        {"", "tester: /dev/x: failed\n", 1}},
-      {"other write error: message, status 1",
+      {"other write error: reported once, work goes on, status 1",
        Stdout::full_device,
        [] {
          fenko::startup();
          fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
          fenko::out_str("line\n");
-         fenko::err_str("not reached\n");
+         fenko::out_str(std::string(20000, 'a'));
+         fenko::out_str("partial");
+         fenko::err_str("work done\n");
        },
-       {"", "tester: write error: No space left on device (os error 28)\n", 1}},
+       {"", kFull + "work done\n", 1}},
+      {"other write error: the work's own status when not 0",
+       Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("line\n");
+         fenko::exit(4);
+       },
+       {"", kFull, 4}},
+      {"other write error at the final flush, returning from main",
+       Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("partial");
+         fenko::err_str("work done\n");
+         std::exit(0);
+       },
+       {"", "work done\n" + kFull, 1}},
+      {"other write error, then a failure of the work",
+       Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("line\n");
+         fenko::fail("{}: {}", "/dev/x", "failed");
+       },
+       {"", kFull + "tester: /dev/x: failed\n", 1}},
+      {"other write error: a waited-for command's status 0 stands",
+       Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("before the command\n");
+         const std::vector<std::string> words = {"/bin/sh", "-c", "echo ran >&2"};
+         const auto status = fenko::run_and_wait(words);
+         fenko::exit_with_command_status(status && status->exited() ? status->exit_code() : 9);
+       },
+       {"", kFull + "ran\n", 0}},
+      {"other write error: a command still starts, its status stands",
+       Stdout::full_device,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("before the command");
+         const std::vector<std::string> words = {"/bin/sh", "-c", "echo started >&2"};
+         fenko::Error e = fenko::exec_command(words);
+         fenko::fail("{}", e);
+       },
+       {"", kFull + "started\n", 0}},
+      {"the reader gone: a waited-for command's status stands",
+       Stdout::gone_reader,
+       [] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("line\n");
+         fenko::exit_with_command_status(0);
+       },
+       {"", "", 0}},
       {"a command still starts after the reader went",
        Stdout::gone_reader,
        [] {
@@ -426,6 +493,114 @@ TEST(Runtime, DropAfterEpipe) {
     EXPECT_EQ(o.err, c.expected.err);
     EXPECT_EQ(o.status, c.expected.status);
   }
+}
+
+// Runs `thrower` where nothing catches what it throws: std::terminate ends the
+// child there, as after an exception that leaves main, and the test
+// framework's own handlers never see it.
+void uncaught(void (*thrower)()) noexcept {
+  thrower();
+}
+
+// An allocation that fails ends the program with one line and status 1,
+// under every policy and whatever output is still held or was lost before;
+// no exit handler runs.
+TEST(Runtime, MemoryExhaustion) {
+  struct Case {
+    std::string name;
+    Stdout where;
+    bool allocates;  // a real failed allocation, not a thrown exception
+    std::function<void()> body;
+    Outcome expected;
+  };
+  const auto fail_to_allocate = [] {
+    std::atexit([] { fenko::err_str("exit handler ran\n"); });
+    volatile std::size_t huge = std::size_t{1} << 50;
+    void* p = ::operator new(huge);
+    fenko::err("allocated {}\n", p != nullptr);
+  };
+  const std::vector<Case> cases = {
+      {"default policy: held output dropped",
+       Stdout::pipe,
+       true,
+       [&] {
+         fenko::startup();
+         fenko::out_str("written\n");
+         fenko::out_str("held");
+         fail_to_allocate();
+       },
+       {"written\n", kNoMemory, 1}},
+      {"keep going, after a failed write",
+       Stdout::full_device,
+       true,
+       [&] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
+         fenko::out_str("line\nheld");
+         fail_to_allocate();
+       },
+       {"", kNoMemory, 1}},
+      {"drop after EPIPE, the reader gone",
+       Stdout::gone_reader,
+       true,
+       [&] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("line\n");
+         fail_to_allocate();
+       },
+       {"", kNoMemory, 1}},
+      {"drop after EPIPE, after another write error",
+       Stdout::full_device,
+       true,
+       [&] {
+         fenko::startup();
+         fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
+         fenko::out_str("line\n");
+         fail_to_allocate();
+       },
+       {"", kFull + kNoMemory, 1}},
+      {"std::bad_alloc that reaches the top",
+       Stdout::pipe,
+       false,
+       [] {
+         fenko::startup();
+         fenko::out_str("held");
+         uncaught([] { throw std::bad_alloc(); });
+       },
+       {"", kNoMemory, 1}},
+      {"std::length_error of a container that reaches the top",
+       Stdout::pipe,
+       false,
+       [] {
+         fenko::startup();
+         uncaught([] {
+           std::vector<int> v;
+           v.reserve(v.max_size() + 1);
+         });
+       },
+       {"", kNoMemory, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // AddressSanitizer reports a failed allocation itself and aborts.
+    if (c.allocates && fenko::testing::sanitized_build()) continue;
+    Outcome o = in_child(c.where, c.body);
+    EXPECT_EQ(o.out, c.expected.out);
+    EXPECT_EQ(o.err, c.expected.err);
+    EXPECT_EQ(o.status, c.expected.status);
+  }
+}
+
+// Any other exception that nothing caught still ends the program by the
+// default terminate handler.
+TEST(Runtime, OtherUncaughtExceptionAborts) {
+  Outcome o = in_child(Stdout::pipe, [] {
+    fenko::startup();
+    uncaught([] { throw std::runtime_error("not about memory"); });
+  });
+  EXPECT_EQ(o.status, -1);
+  EXPECT_NE(o.err.find("not about memory"), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -209,6 +209,19 @@ TEST(Chcpu, ClosedOutputNeverStopsTheChanges) {
   for (const char* cpu : {"cpu1/online", "cpu2/online", "cpu3/online"}) EXPECT_EQ(cpus.read(cpu), "1") << cpu;
 }
 
+// Another write failure is reported once; every CPU is still switched, and
+// the lost output makes the status 1.
+TEST(Chcpu, FullOutputNeverStopsTheChanges) {
+  SKIP_WITHOUT_ROOT();
+  Cpus cpus({{"cpu1/online", "0"}, {"cpu2/online", "0"}, {"cpu3/online", "0"}});
+  RunOptions o = cpus.options;
+  o.args = {"-e", "1,2,3"};
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run(kProgram, o), "",
+                                "chcpu: write error: No space left on device (os error 28)\n", 1);
+  for (const char* cpu : {"cpu1/online", "cpu2/online", "cpu3/online"}) EXPECT_EQ(cpus.read(cpu), "1") << cpu;
+}
+
 TEST(Chcpu, UsageErrors) {
   SKIP_WITHOUT_ROOT();
   Cpus cpus(std::map<std::string, std::string>{});

@@ -127,6 +127,26 @@ TEST(Mountpoint, RelativeOperandsOfOneComponent) {
   }
 }
 
+// The answer is the status, also when the reader of standard output has gone.
+TEST(Mountpoint, ClosedOutputPipe) {
+  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  Fixture f;
+  RunOptions o = f.options;
+  o.stdout_reader_gone = true;
+  fenko::testing::expect_cases(
+      kProgram,
+      {
+          {"a plain directory", {f.dir.file("plain")}, "", "", 1},
+          {"a tmpfs", {f.dir.file("mnt")}, "", "", 0},
+          {"missing path",
+           {f.dir.file("missing")},
+           "",
+           "mountpoint: " + f.dir.file("missing") + ": No such file or directory (os error 2)\n",
+           1},
+      },
+      o);
+}
+
 TEST(Mountpoint, UsageErrors) {
   fenko::testing::expect_usage_error(fenko::testing::run(kProgram, std::vector<std::string>{}));
   fenko::testing::expect_usage_error(fenko::testing::run(kProgram, {"/", "/"}));

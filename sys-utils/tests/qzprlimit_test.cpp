@@ -105,4 +105,18 @@ TEST(Prlimit, ClosedOutputDoesNotStopTheCommand) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A table that cannot be written is reported once; the command still runs and
+// its status is the status.
+TEST(Prlimit, FullOutputDoesNotStopTheCommand) {
+  CommandPath path;
+  for (const int status : {0, 3}) {
+    SCOPED_TRACE(status);
+    auto o = path.options({"--", "sh0", "-c", "echo ran >&2; exit " + std::to_string(status)});
+    o.stdout_file = "/dev/full";
+    fenko::testing::expect_result(fenko::testing::run("qzprlimit", o), "",
+                                  "prlimit: write error: No space left on device (os error 28)\nran\n",
+                                  status);
+  }
+}
+
 }  // namespace

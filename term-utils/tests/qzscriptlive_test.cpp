@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,19 @@ TEST_F(Scriptlive, Failures) {
   o.args = {"-T", "timing", "-I", "log"};
   fenko::testing::expect_result(fenko::testing::run("qzscriptlive", o), "",
                                 "scriptlive: No such file or directory (os error 2)\n", 1);
+}
+
+// An endless timing file, read whole before the shell starts, under a limit on
+// the address space: the program's own message and status 1, not a signal.
+TEST_F(Scriptlive, EndlessTimingFileRunsOutOfMemory) {
+  // AddressSanitizer cannot run within the limit: sanitizer builds skip this.
+  if (fenko::testing::sanitized_build()) GTEST_SKIP() << "the sanitizers reserve more address space";
+  RunOptions o;
+  o.env = std::vector<std::string>{"PATH=" + dir_.file("bin"), "LC_ALL=C"};
+  o.args = {"-T", "/dev/zero", "-I", "/dev/null"};
+  o.address_space_limit = std::uint64_t{256} << 20;
+  fenko::testing::expect_result(fenko::testing::run("qzscriptlive", o), "",
+                                "scriptlive: Cannot allocate memory (os error 12)\n", 1);
 }
 
 TEST_F(Scriptlive, HelpAndUsage) {

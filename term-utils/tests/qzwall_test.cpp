@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -218,6 +219,19 @@ TEST(Wall, StoppedTerminal) {
 TEST(Wall, NoTerminals) {
   skip_unless_root();
   fenko::testing::expect_result(fenko::testing::run("qzwall", on_terminals({"hi"}, {})), "", "", 0);
+}
+
+// An endless message file, read whole, under a limit on the address space,
+// in the tests' own devpts instance holding no terminal: the program's own
+// message and status 1, not a signal.
+TEST(Wall, EndlessMessageFileRunsOutOfMemory) {
+  skip_unless_root();
+  // AddressSanitizer cannot run within the limit: sanitizer builds skip this.
+  if (fenko::testing::sanitized_build()) GTEST_SKIP() << "the sanitizers reserve more address space";
+  RunOptions o = on_terminals({"-n", "/dev/zero"}, {});
+  o.address_space_limit = std::uint64_t{256} << 20;
+  fenko::testing::expect_result(fenko::testing::run("qzwall", o), "",
+                                "wall: Cannot allocate memory (os error 12)\n", 1);
 }
 
 TEST(Wall, HelpAndUsage) {

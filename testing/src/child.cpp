@@ -308,6 +308,12 @@ void child_new_namespaces(const ChildPlan& plan) {
     if (::dup2(fd, 0) < 0) child_fail(plan, "dup2", nullptr, errno);
     ::close(fd);
   }
+  if (plan.stdout_file != nullptr) {
+    int fd = ::open(plan.stdout_file->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) child_fail(plan, "open", plan.stdout_file->c_str(), errno);
+    if (::dup2(fd, 1) < 0) child_fail(plan, "dup2", nullptr, errno);
+    ::close(fd);
+  }
 
   if (plan.drop_privileges) {
     if (::setgroups(0, nullptr) != 0) child_fail(plan, "setgroups", nullptr, errno);
@@ -350,6 +356,11 @@ void child_new_namespaces(const ChildPlan& plan) {
   }
   if (plan.stdin_closed) ::close(0);
   if (plan.stdout_closed) ::close(1);
+  // Last, so that no step of the set-up runs short of address space.
+  if (plan.limit_address_space) {
+    const rlimit limit{plan.address_space_limit, plan.address_space_limit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) child_fail(plan, "setrlimit", nullptr, errno);
+  }
   ::execve(plan.path.c_str(), plan.argv.data(), plan.envp.data());
   child_fail(plan, "exec", plan.path.c_str(), errno);
 }

@@ -64,6 +64,7 @@ struct ChildPlan {
 
   const std::string* cwd = nullptr;
   const std::string* stdin_file = nullptr;
+  const std::string* stdout_file = nullptr;
   bool pty = false;
   bool pty_controlling = true;  // the pseudo-terminal becomes the controlling terminal
   std::string pty_slave;
@@ -93,6 +94,8 @@ struct ChildPlan {
   mode_t umask = 0;
   bool limit_file_size = false;
   std::uint64_t file_size_limit = 0;
+  bool limit_address_space = false;
+  std::uint64_t address_space_limit = 0;
 
   std::vector<sock_filter> filter;
   int fence_sock = -1;

@@ -239,6 +239,9 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   plan.new_namespaces = o.new_namespaces;
   plan.cwd = o.cwd ? &*o.cwd : nullptr;
   plan.stdin_file = o.stdin_file ? &*o.stdin_file : nullptr;
+  if (o.stdout_file && (o.pty || o.stdout_closed || o.stdout_reader_gone))
+    throw std::invalid_argument("fenko-testing: stdout_file with another standard output");
+  plan.stdout_file = o.stdout_file ? &*o.stdout_file : nullptr;
   plan.stdin_closed = o.stdin_closed;
   plan.stdout_closed = o.stdout_closed;
   plan.drop_privileges = o.drop_privileges;
@@ -262,6 +265,10 @@ void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
   if (o.file_size_limit) {
     plan.limit_file_size = true;
     plan.file_size_limit = *o.file_size_limit;
+  }
+  if (o.address_space_limit) {
+    plan.limit_address_space = true;
+    plan.address_space_limit = *o.address_space_limit;
   }
 }
 

@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     auto* p = static_cast<volatile char*>(
         ::mmap(nullptr, len + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     for (std::size_t i = 0; i < len; i += 4096) p[i] = 1;
+  } else if (cmd == "map" && argc == 3) {  // maps this many MiB: "mapped", or the error's name
+    const std::size_t len = std::strtoul(argv[2], nullptr, 10) << 20;
+    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    std::printf("%s\n", p != MAP_FAILED ? "mapped" : strerrorname_np(errno));
   } else if (cmd == "hang") {
     for (;;) ::pause();
   } else if (cmd == "flood" && argc == 3) {  // many bytes to both outputs, then stdin's length

@@ -146,6 +146,41 @@ TEST(Run, UmaskAndFileSizeLimit) {
   EXPECT_EQ(ft::read_bytes(dir.file("f")), "0123");
 }
 
+// Standard output on a file of the test's; the combinations with another
+// standard output are refused.
+TEST(Run, StdoutFile) {
+  ft::TempDir dir;
+  ft::RunOptions o = with_args({"say", "to the file", "err"});
+  o.stdout_file = dir.write("out", "longer text before");
+  const auto r = probe(o);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "err");
+  EXPECT_EQ(ft::read_bytes(dir.file("out")), "to the file before");  // written over, not emptied
+  o.stdout_file = "/dev/full";
+  EXPECT_EQ(probe(o).err, "err");
+  for (int other = 0; other < 3; ++other) {
+    SCOPED_TRACE(other);
+    ft::RunOptions both = o;
+    both.pty = other == 0;
+    both.stdout_closed = other == 1;
+    both.stdout_reader_gone = other == 2;
+    EXPECT_THROW(probe(both), std::invalid_argument);
+  }
+}
+
+// The address-space limit holds for the program: a mapping past it fails.
+TEST(Run, AddressSpaceLimit) {
+  // AddressSanitizer cannot start within such a limit.
+  if (ft::sanitized_build()) GTEST_SKIP() << "the sanitizers reserve more address space";
+  ft::RunOptions o = with_args({"map", "64"});
+  o.address_space_limit = std::uint64_t{256} << 20;
+  EXPECT_EQ(probe(o).out, "mapped\n");
+  o.args = {"map", "512"};
+  EXPECT_EQ(probe(o).out, "ENOMEM\n");
+  o.address_space_limit.reset();
+  EXPECT_EQ(probe(o).out, "mapped\n");
+}
+
 TEST(Run, TimeLimitKillsTheProgram) {
   ft::RunOptions o = with_args({"hang"});
   o.timeout = std::chrono::milliseconds(300);

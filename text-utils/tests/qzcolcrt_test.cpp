@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "full_output.hpp"
 
 namespace {
 
@@ -53,7 +52,8 @@ TEST(Colcrt, StandardInputFailures) {
   fenko::testing::expect_result(fenko::testing::run("qzcolcrt", o), "", "colcrt: Broken pipe (os error 32)\n",
                                 1);
   o.stdout_reader_gone = false;
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzcolcrt", o), "",
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run("qzcolcrt", o), "",
                                 "colcrt: No space left on device (os error 28)\n", 1);
 }
 
@@ -95,9 +95,9 @@ TEST(Colcrt, FailedWritesWithFiles) {
 
   RunOptions full;
   full.args = {dir.file("one"), dir.file("one")};
+  full.stdout_file = "/dev/full";
   const std::string message = "colcrt: " + dir.file("one") + ": No space left on device (os error 28)\n";
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzcolcrt", full), "",
-                                message + message, 0);
+  fenko::testing::expect_result(fenko::testing::run("qzcolcrt", full), "", message + message, 0);
 }
 
 TEST(Colcrt, HelpAndUsage) {

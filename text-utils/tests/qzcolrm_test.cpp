@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "full_output.hpp"
 
 namespace {
 
@@ -54,7 +53,8 @@ TEST(Colrm, Failures) {
   o.stdout_reader_gone = true;
   fenko::testing::expect_result(fenko::testing::run("qzcolrm", o), "", "", 0);
   o.stdout_reader_gone = false;
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzcolrm", o), "", "", 0);
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run("qzcolrm", o), "", "", 0);
 
   fenko::testing::TempDir dir;
   RunOptions directory;

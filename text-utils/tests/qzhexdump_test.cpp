@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "full_output.hpp"
 
 namespace {
 
@@ -164,7 +163,8 @@ TEST(Hexdump, StandardInputAndWrites) {
   o.stdout_reader_gone = true;
   fenko::testing::expect_result(fenko::testing::run("qzhexdump", o), "", "", 0);
   o.stdout_reader_gone = false;
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzhexdump", o), "",
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run("qzhexdump", o), "",
                                 "hexdump: No space left on device (os error 28)\n", 0);
 }
 

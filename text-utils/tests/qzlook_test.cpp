@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "full_output.hpp"
 
 namespace {
 
@@ -104,7 +103,8 @@ TEST(Look, FailedWritesIgnored) {
   o.stdout_reader_gone = true;
   fenko::testing::expect_result(fenko::testing::run("qzlook", o), "", "", 0);
   o.stdout_reader_gone = false;
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzlook", o), "", "", 0);
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run("qzlook", o), "", "", 0);
 }
 
 TEST(Look, HelpAndUsage) {

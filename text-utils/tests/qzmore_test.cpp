@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "full_output.hpp"
 
 namespace {
 
@@ -63,7 +62,8 @@ TEST(More, StandardInputFailures) {
   fenko::testing::expect_result(fenko::testing::run("qzmore", o), "", "", 0);
 
   o.stdout_reader_gone = false;
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzmore", o), "",
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run("qzmore", o), "",
                                 "more: No space left on device (os error 28)\n", 1);
 }
 
@@ -137,12 +137,12 @@ TEST(More, FailedWritesWithFiles) {
   // Any other failure gives up the file, and the status stays 0. A header
   // that cannot be written leaves its file unopened.
   o.stdout_reader_gone = false;
+  o.stdout_file = "/dev/full";
   const std::string full = ": No space left on device (os error 28)\n";
   o.args = {"one"};
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzmore", o), "", "more: one" + full,
-                                0);
+  fenko::testing::expect_result(fenko::testing::run("qzmore", o), "", "more: one" + full, 0);
   o.args = {"one", "missing", "one"};
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzmore", o), "",
+  fenko::testing::expect_result(fenko::testing::run("qzmore", o), "",
                                 "more: one" + full + "more: missing" + full + "more: one" + full, 0);
 }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "full_output.hpp"
 
 namespace {
 
@@ -48,7 +47,8 @@ TEST(Rev, StandardInputFailures) {
   fenko::testing::expect_result(fenko::testing::run("qzrev", o), "", "", 0);
 
   o.stdout_reader_gone = false;
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzrev", o), "",
+  o.stdout_file = "/dev/full";
+  fenko::testing::expect_result(fenko::testing::run("qzrev", o), "",
                                 "rev: No space left on device (os error 28)\n", 1);
 }
 
@@ -99,9 +99,9 @@ TEST(Rev, FailedWritesWithFiles) {
 
   RunOptions full;
   full.args = {dir.file("one"), dir.file("one")};
+  full.stdout_file = "/dev/full";
   const std::string message = "rev: " + dir.file("one") + ": No space left on device (os error 28)\n";
-  fenko::testing::expect_result(fenko::text_test::run_into_full_device("qzrev", full), "", message + message,
-                                1);
+  fenko::testing::expect_result(fenko::testing::run("qzrev", full), "", message + message, 1);
 }
 
 TEST(Rev, HelpAndUsage) {

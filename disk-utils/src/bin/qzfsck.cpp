@@ -62,5 +62,5 @@ int main(int argc, char** argv) {
       combined = status->exit_code();
     }
   }
-  fenko::exit(combined);
+  fenko::exit_with_command_status(combined);
 }

@@ -41,5 +41,5 @@ int main(int argc, char** argv) {
   const auto status =
       fenko::or_fail(fenko::run_and_wait(std::vector<std::string>{builder, args.device}), "{}", builder);
   // The builder's exit code is ours; a builder ended by a signal is a failure.
-  fenko::exit(status.exited() ? status.exit_code() : 1);
+  fenko::exit_with_command_status(status.exited() ? status.exit_code() : 1);
 }

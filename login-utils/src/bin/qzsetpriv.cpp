@@ -96,5 +96,5 @@ int main(int argc, char** argv) {
   }
   const fenko::Result<fenko::ChildStatus> status = fenko::run_and_wait(args.command);
   if (!status) fenko::fail_status(127, "cannot exec {}: {}", args.command.front(), status.error());
-  fenko::exit(status->exited() ? status->exit_code() : 1);
+  fenko::exit_with_command_status(status->exited() ? status->exit_code() : 1);
 }

@@ -84,6 +84,6 @@ int main(int argc, char** argv) {
   if (locked) (void)::unlink(lock_path.c_str());
   ::ulckpwdf();
   if (!status) fenko::fail("{}: {}", program, status.error());
-  if (status->exited()) fenko::exit(status->exit_code());
+  if (status->exited()) fenko::exit_with_command_status(status->exit_code());
   return 0;
 }

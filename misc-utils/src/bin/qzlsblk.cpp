@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
       .flag(args.json, {.id = "json", .short_name = 'J', .help = "JSON output"})
       .operand(args.device, {.id = "device", .help = "Device to list"})
       .parse(argc, argv);
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);  // the status tells of a failure
 
   // The header stands even when /sys/block cannot be listed.
   fenko::out("{} {} {} {} {} {} {}\n", fenko::pad_right("NAME", 12), fenko::pad_right("MAJ:MIN", 6),

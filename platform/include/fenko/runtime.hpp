@@ -13,6 +13,11 @@ namespace fenko {
 
 // The common start-up, first thing in every main: closed descriptors 0-2 are
 // opened on /dev/null, SIGPIPE is ignored, standard output gets flushed at exit.
+// An allocation that fails (std::bad_alloc, or std::length_error from a
+// container asked for more than it can hold) ends the program with
+// "{command}: Cannot allocate memory (os error 12)\n" and status 1, whatever
+// the policy below: what standard output still holds is dropped and no exit
+// handler runs.
 void startup();
 
 // The fixed command name used in the runtime's own messages ("mkfs.minix").
@@ -28,10 +33,15 @@ enum class StdoutPolicy {
   // Nothing ends the program: output whose write fails is dropped, later
   // output is still written, and the first error is kept for stdout_error().
   keep_going,
-  // For a program that changes something or starts a command: EPIPE drops
-  // that write and every later write to standard output without a message,
-  // and the program goes on; its status is the one its work gives. Any other
-  // error: as exit_quietly_on_epipe.
+  // For a program whose work must not be cut short by its output: one that
+  // changes something or starts a command, or one that gives its answer as
+  // the exit status (mountpoint, lsblk). EPIPE drops that write and every
+  // later write to standard output without a message, and the program goes
+  // on; its status is the one its work gives. Any other error is reported
+  // once, when it happens ("{command}: write error: {error}\n"), later output
+  // is dropped, the work goes on, and the program ends with the work's status
+  // when that is not 0, otherwise 1 (a started command's status, see
+  // exit_with_command_status, stands as it is).
   drop_after_epipe,
 };
 void set_stdout_policy(StdoutPolicy policy);
@@ -60,6 +70,9 @@ void err(fmt::format_string<T...> format, T&&... args) {
 
 // Flushes standard output, then ends the process with the status.
 [[noreturn]] void exit(int status);
+// The same for the status of a command the program started and waited for:
+// a failed write to standard output leaves that status as it is.
+[[noreturn]] void exit_with_command_status(int status);
 
 // "{command}: {message}\n" on standard error, with command_name().
 void warn_str(std::string_view message);

@@ -64,5 +64,5 @@ int main(int argc, char** argv) {
 
   const auto status = fenko::run_and_wait(a.command);
   if (!status) fenko::fail("{}: {}", a.command[0], status.error());
-  fenko::exit(status->exited() ? status->exit_code() : 1);
+  fenko::exit_with_command_status(status->exited() ? status->exit_code() : 1);
 }

@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
                           .help = "Print the major:minor pair of the filesystem"})
       .operand(args.path, {.id = "path", .help = "The path to check", .required = true})
       .parse(argc, argv);
+  // The answer is the exit status: a reader that has gone must not turn it into 0.
+  fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const struct stat self = fenko::or_fail(fenko::file_status(args.path), "{}", args.path);
   const struct stat parent = fenko::or_fail(fenko::file_status(parent_path(args.path)), "{}", args.path);

@@ -89,5 +89,5 @@ int main(int argc, char** argv) {
     if (errno != EINTR) fenko::fail("waitpid: {}", fenko::Error::last_os());
   }
   // The status byte: the exit code, or 0 for a child that a signal ended.
-  fenko::exit((status >> 8) & 0xff);
+  fenko::exit_with_command_status((status >> 8) & 0xff);
 }

@@ -97,11 +97,15 @@ struct RunOptions {
   // NO_COLOR=1 (sanitizer builds add ASAN_OPTIONS, UBSAN_OPTIONS and
   // LSAN_OPTIONS when the test process has them).
   std::optional<std::vector<std::string>> env;
-  std::string stdin_data;                    // fed through a pipe, closed after the last byte
-  bool stdin_closed = false;                 // run with descriptor 0 closed
-  bool stdout_closed = false;                // run with descriptor 1 closed
-  bool stdout_reader_gone = false;           // descriptor 1 a pipe whose reader is already closed
-  std::optional<std::string> stdin_file;     // stdin opened from this path instead
+  std::string stdin_data;                 // fed through a pipe, closed after the last byte
+  bool stdin_closed = false;              // run with descriptor 0 closed
+  bool stdout_closed = false;             // run with descriptor 1 closed
+  bool stdout_reader_gone = false;        // descriptor 1 a pipe whose reader is already closed
+  std::optional<std::string> stdin_file;  // stdin opened from this path instead
+  // Standard output opened for writing on this existing path instead (such
+  // as "/dev/full", where every write fails with ENOSPC); RunResult::out then
+  // stays empty. Not with pty, stdout_closed or stdout_reader_gone.
+  std::optional<std::string> stdout_file;
   std::optional<std::string> cwd;            // set after the namespace fixtures are in place
   std::chrono::milliseconds timeout{20000};  // then the process group is killed
   // SIGCHLD ignored at exec, as a caller may leave it: the program's
@@ -199,6 +203,11 @@ struct RunOptions {
   // bytes), with SIGXFSZ ignored: a write past it fails with EFBIG instead of
   // ending the program. Set right before exec, after the fixtures are up.
   std::optional<std::uint64_t> file_size_limit;
+  // A limit on the program's address space (RLIMIT_AS, in bytes), set right
+  // before exec: an allocation past it fails as on a machine out of memory.
+  // AddressSanitizer reserves far more address space than such a limit
+  // allows, so tests that use it skip in sanitizer builds (sanitized_build()).
+  std::optional<std::uint64_t> address_space_limit;
 };
 
 struct RunResult {
