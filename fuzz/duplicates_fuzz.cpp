@@ -2,7 +2,6 @@
 // (split at its first zero byte; the second file is the rest, or, with no
 // zero byte, the input again): the files are reported equal exactly when
 // their bytes are, and a file always equals itself.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

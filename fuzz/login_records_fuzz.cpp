@@ -1,6 +1,5 @@
 // Login record files of any content: the records counted and read, and the
 // texts of their fields as the listings and the dump show them.
-// fuzz-libraries: fenko_login-utils_lib
 #include <sys/mman.h>
 #include <unistd.h>
 

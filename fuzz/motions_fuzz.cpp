@@ -2,7 +2,6 @@
 // line feed plus one (exactly that many with the reverse line feed ignored),
 // no motion character left in a cell, and every written line UTF-8 ending in
 // its one newline without white space before it.
-// fuzz-libraries: fenko_text-utils_lib
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

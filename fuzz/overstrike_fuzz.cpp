@@ -1,7 +1,6 @@
 // The overstrike rule on any line: the text is UTF-8 without trailing white
 // space and no longer than the line, the marker line holds only blanks and
 // "-" and ends in "-", and hiding underlines changes only the markers.
-// fuzz-libraries: fenko_text-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>
