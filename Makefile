@@ -41,43 +41,30 @@ build: deps
 	@[ -f build/build.ninja ] || cmake --preset default
 	cmake --build --preset default
 
+# A test preset cannot say "one job per processor"; the command line can.
 check: build
-	ctest --preset default
+	ctest --preset default --parallel "$$(nproc)"
 
 sanitize: deps
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize
 	cmake --build --preset sanitize
 
 sanitize-check: sanitize
-	ctest --preset sanitize
+	ctest --preset sanitize --parallel "$$(nproc)"
 
-# Each target runs on a fresh copy of its seeds in build-fuzz/corpus; a finding
-# stops here, its reproducer left as build-fuzz/artifacts/NAME-*.
+# Every target for FUZZ_SECONDS, several at a time (tools/run_fuzz.sh); a
+# finding fails the run, its reproducer left as build-fuzz/artifacts/NAME-*.
 fuzz: deps fuzz-deps
 	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz
 	cmake --build --preset fuzz
-	@mkdir -p build-fuzz/artifacts build-fuzz/logs; \
-	for src in fuzz/*_fuzz.cpp; do \
-	  name=$$(basename $$src _fuzz.cpp); \
-	  rm -rf build-fuzz/corpus/$$name; mkdir -p build-fuzz/corpus/$$name; \
-	  if [ -d fuzz/corpus/$$name ]; then cp -R fuzz/corpus/$$name/. build-fuzz/corpus/$$name/; fi; \
-	  log=build-fuzz/logs/$$name.log; \
-	  echo "fuzz $$name: $(FUZZ_SECONDS) s"; \
-	  if ! ./build-fuzz/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=512 \
-	         -artifact_prefix=build-fuzz/artifacts/$$name- build-fuzz/corpus/$$name >$$log 2>&1; then \
-	    tail -n 60 $$log; echo "fuzz $$name: finding, see $$log and build-fuzz/artifacts/"; exit 1; \
-	  fi; \
-	  grep -E '^Done [0-9]+ runs' $$log | sed "s/^/fuzz $$name: /"; \
-	done
+	tools/run_fuzz.sh $(FUZZ_SECONDS) build-fuzz
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
+# Every benchmark of bench/ in turn; fails when any of them misses a goal.
 bench: build
-	cmake --build --preset default --target fenko_bench fenko_bench_mkfs_bfs fenko_bench_text_filters
-	./build/bench/fenko_bench
-	./build/bench/fenko_bench_mkfs_bfs
-	./build/bench/fenko_bench_text_filters
+	cmake --build --preset default --target fenko_bench_all
 
 format: deps
 	$(FORMAT_FILES) | xargs -0 clang-format-19 -i

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fenko/runtime.hpp"
@@ -24,10 +25,16 @@ inline double seconds_now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// The wall time of one run, standard input from `input`, standard output on
-// `output` (made or emptied), standard error on /dev/null, the environment
-// `env` (empty unless given); the run must succeed.
-inline double time_run(std::vector<std::string> words, const std::string& input = "/dev/null",
+// One run of a program: its wall time from spawn to exit and its wait status.
+struct Timed {
+  double seconds;
+  int status;
+};
+
+// One run, standard input from `input`, standard output on `output` (made or
+// emptied), standard error on /dev/null, the environment `env` (empty unless
+// given); whatever its exit status.
+inline Timed timed_run(std::vector<std::string> words, const std::string& input = "/dev/null",
                        const std::string& output = "/dev/null", std::vector<std::string> env = {}) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
@@ -48,9 +55,16 @@ inline double time_run(std::vector<std::string> words, const std::string& input 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
   }
-  const double took = seconds_now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("{} failed", words[0]);
-  return took;
+  return {seconds_now() - start, status};
+}
+
+// The wall time of one run as timed_run makes it; the run must succeed.
+inline double time_run(std::vector<std::string> words, const std::string& input = "/dev/null",
+                       const std::string& output = "/dev/null", std::vector<std::string> env = {}) {
+  const std::string program = words[0];
+  const Timed timed = timed_run(std::move(words), input, output, std::move(env));
+  if (!WIFEXITED(timed.status) || WEXITSTATUS(timed.status) != 0) fail("{} failed", program);
+  return timed.seconds;
 }
 
 inline double median(std::vector<double> v) {

@@ -44,4 +44,5 @@ int main(int argc, char** argv) {
   fenko::out(
       "mkfs.bfs 512 MiB: median {:.3f} s, dd bs=64K: median {:.3f} s, ratio {:.2f} (goal: at most 1.10)\n",
       mm, md, mm / md);
+  fenko::exit(mm / md > 1.10 ? 1 : 0);
 }

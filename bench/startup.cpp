@@ -1,12 +1,10 @@
 // Start-up benchmark: runs each built program with a cheap invocation and a
-// trivial C program alternately, and prints per program the ratio of the
-// median run times.
+// trivial C program linked with the same libraries alternately, and prints
+// per program the median run times and the median of the per-pair ratios.
+// Goal: every ratio at most 1.10; the exit status is 1 when one is above.
 //
 //   fenko_bench [-n RUNS] [PROGRAM...]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bench.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 
 namespace {
+
+constexpr double kGoal = 1.10;
 
 struct ProgramName {
   std::string_view binary;
@@ -44,39 +45,14 @@ const std::vector<Invocation>& invocations() {
   return table;
 }
 
-double now_us() {
-  timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-// Wall time of one run from spawn to exit, standard streams on /dev/null.
-double time_run(const std::string& path, const std::vector<std::string_view>& args) {
-  std::vector<std::string> words = {path};
-  for (auto a : args) words.emplace_back(a);
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  char* envp[] = {nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  double start = now_us();
-  pid_t pid;
-  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) fenko::fail("{}: cannot start: {}", path, fenko::Error::os(rc));
-  int status;
-  while (::waitpid(pid, &status, 0) < 0) {
+// The programs linked with the hashing library, as " qzlogin qzsu ...".
+bool needs_crypt(std::string_view binary) {
+  const std::string_view list = FENKO_CRYPT_PROGRAMS;
+  for (std::size_t at = list.find(binary); at != std::string_view::npos; at = list.find(binary, at + 1)) {
+    const std::size_t end = at + binary.size();
+    if (at > 0 && list[at - 1] == ' ' && (end == list.size() || list[end] == ' ')) return true;
   }
-  return now_us() - start;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return false;
 }
 
 }  // namespace
@@ -97,29 +73,48 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::string trivial = FENKO_BENCH_TRIVIAL;
+  double load[1] = {0};
+  ::getloadavg(load, 1);
+  fenko::out("start-up, {} runs each, load {:.2f} (goal: ratio at most {:.2f})\n", runs, load[0], kGoal);
   fenko::out("{:<16} {:>12} {:>12} {:>7}  {}\n", "PROGRAM", "MEDIAN(us)", "TRIVIAL(us)", "RATIO",
              "INVOCATION");
+  std::vector<std::string_view> over;
   for (const auto& p : kBuilt) {
     if (!only.empty() && std::find(only.begin(), only.end(), p.binary) == only.end()) continue;
-    std::string path = std::string(FENKO_BIN_DIR) + "/" + std::string(p.binary);
+    const std::string path = std::string(FENKO_BIN_DIR) + "/" + std::string(p.binary);
     if (::access(path.c_str(), X_OK) != 0) continue;
-    std::vector<std::string_view> args = {"--help"};
-    for (const auto& inv : invocations())
-      if (inv.program == p.binary) args = inv.args;
+    const std::string trivial = needs_crypt(p.binary) ? FENKO_BENCH_TRIVIAL_CRYPT : FENKO_BENCH_TRIVIAL;
+    std::vector<std::string> words = {path, "--help"};
+    for (const auto& inv : invocations()) {
+      if (inv.program != p.binary) continue;
+      words = {path};
+      words.insert(words.end(), inv.args.begin(), inv.args.end());
+    }
 
     // Alternate the two so that both see the same machine state; the first
     // pair warms the page cache and is not counted.
-    time_run(path, args);
-    time_run(trivial, {});
-    std::vector<double> program_times, trivial_times;
+    fenko::bench::timed_run(words);
+    fenko::bench::timed_run({trivial});
+    std::vector<double> program_times, trivial_times, ratios;
     for (std::uint32_t i = 0; i < runs; ++i) {
-      program_times.push_back(time_run(path, args));
-      trivial_times.push_back(time_run(trivial, {}));
+      const double tp = fenko::bench::timed_run(words).seconds;
+      const double tt = fenko::bench::timed_run({trivial}).seconds;
+      program_times.push_back(tp);
+      trivial_times.push_back(tt);
+      ratios.push_back(tp / tt);
     }
-    double mp = median(program_times), mt = median(trivial_times);
+    const double ratio = fenko::bench::median(ratios);
+    if (ratio > kGoal) over.push_back(p.binary);
     std::string shown;
-    for (auto a : args) shown += std::string(shown.empty() ? "" : " ") + std::string(a);
-    fenko::out("{:<16} {:>12.1f} {:>12.1f} {:>7.2f}  {}\n", p.binary, mp, mt, mp / mt, shown);
+    for (std::size_t i = 1; i < words.size(); ++i) shown += (i > 1 ? " " : "") + words[i];
+    fenko::out("{:<16} {:>12.1f} {:>12.1f} {:>7.2f}  {}{}\n", p.binary,
+               fenko::bench::median(program_times) * 1e6, fenko::bench::median(trivial_times) * 1e6, ratio,
+               shown, ratio > kGoal ? "  (above the goal)" : "");
   }
+  if (!over.empty()) {
+    std::string names;
+    for (auto name : over) names += (names.empty() ? "" : " ") + std::string(name);
+    fenko::out("above {:.2f}: {}\n", kGoal, names);
+  }
+  fenko::exit(over.empty() ? 0 : 1);
 }

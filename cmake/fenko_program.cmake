@@ -6,14 +6,17 @@
 #                               included as "GROUP/NAME.hpp"), every GROUP/src/bin/qzNAME.cpp
 #                               and every GROUP/tests/*_test.cpp
 # fenko_program(NAME GROUP ...) one program; extra libraries may follow
-# fenko_add_tests(DIR LIBS...)  one test executable per DIR/*_test.cpp, linked with LIBS,
-#                               fenko_testing and fenko_platform only
+# fenko_add_tests(DIR LIBS...)  the tests DIR/*_test.cpp as one executable per kind (unit,
+#                               device, slow) named OWNER_KIND_tests after DIR's parent folder,
+#                               linked with LIBS, fenko_testing and fenko_platform only; the
+#                               targets made are left in FENKO_TEST_TARGETS
 # fenko_finish()                the list of programs for the suite-wide tests, install rules;
 #                               stops the configure step when a folder */src/bin belongs to
 #                               no group named in the top CMakeLists.txt
 #
 # A group whose library or tests use another library of the suite names it in
-# FENKO_GROUP_LIBRARIES (cmake/programs.cmake).
+# FENKO_GROUP_LIBRARIES, one whose tests alone need a system library in
+# FENKO_GROUP_TEST_LIBRARIES (cmake/programs.cmake).
 
 set_property(GLOBAL PROPERTY FENKO_BUILT_PROGRAMS "")
 set_property(GLOBAL PROPERTY FENKO_GROUPS "")
@@ -69,28 +72,52 @@ endfunction()
 
 function(fenko_add_tests dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  get_filename_component(owner ${dir} DIRECTORY)
+  get_filename_component(owner ${owner} NAME)
+  # One executable per kind of test, each test still a test of its own:
+  # linking one executable per file cost more than compiling the files.
+  #   unit    everything else
+  #   device  *_device_test.cpp: tests that use real kernel devices (loop and
+  #           zram devices); they share kernel objects with every other such
+  #           test and never run at the same time
+  #   slow    *_slow_test.cpp: tests that wait out a time-out of the system's
+  #           own (a lock held elsewhere); labelled, so a quick run can leave
+  #           them out
+  set(unit_sources "")
+  set(device_sources "")
+  set(slow_sources "")
   foreach(src IN LISTS sources)
-    get_filename_component(test_name ${src} NAME_WE)
-    add_executable(${test_name} ${src})
-    target_link_libraries(${test_name} PRIVATE ${ARGN} fenko_testing fenko_platform
-                          GTest::gtest GTest::gmock GTest::gtest_main)
-    set_target_properties(${test_name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    # Tests that use real kernel devices (loop and zram devices) live in
-    # files named *_device_test.cpp: they share kernel objects with every
-    # other such test and never run at the same time.
-    set(props LABELS unit)
-    if(test_name MATCHES "_device_test$")
-      set(props LABELS root RESOURCE_LOCK block_devices)
-    elseif(test_name MATCHES "_slow_test$")
-      # Tests that wait out a time-out of the system's own (a lock held
-      # elsewhere): labelled, so a quick run can leave them out.
-      set(props LABELS slow)
+    if(src MATCHES "_device_test\\.cpp$")
+      list(APPEND device_sources ${src})
+    elseif(src MATCHES "_slow_test\\.cpp$")
+      list(APPEND slow_sources ${src})
+    else()
+      list(APPEND unit_sources ${src})
     endif()
-    gtest_discover_tests(${test_name}
+  endforeach()
+  set(targets "")
+  foreach(kind unit device slow)
+    if(NOT ${kind}_sources)
+      continue()
+    endif()
+    set(target ${owner}_${kind}_tests)
+    add_executable(${target} ${${kind}_sources})
+    target_link_libraries(${target} PRIVATE ${ARGN} fenko_testing fenko_platform
+                          GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(kind STREQUAL "device")
+      set(props LABELS root RESOURCE_LOCK block_devices)
+    else()
+      set(props LABELS ${kind})
+    endif()
+    gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES ${props} TIMEOUT 120)
+    list(APPEND targets ${target})
   endforeach()
+  # For a caller that gives its tests more (testing/ gives its own probe).
+  set(FENKO_TEST_TARGETS ${targets} PARENT_SCOPE)
 endfunction()
 
 function(fenko_group_uses group out)
@@ -120,8 +147,7 @@ function(fenko_group group)
   set(test_libs ${uses})
   if(lib_sources)
     add_library(${lib} STATIC ${lib_sources})
-    # GROUP/src/lib stays on the path while headers move to GROUP/include/GROUP.
-    target_include_directories(${lib} PUBLIC ${dir}/include ${dir}/src/lib)
+    target_include_directories(${lib} PUBLIC ${dir}/include)
     target_link_libraries(${lib} PUBLIC ${uses} fenko_platform)
     set_property(GLOBAL PROPERTY FENKO_LIBRARY_${group} ${lib})
     set(test_libs ${lib})
@@ -132,9 +158,11 @@ function(fenko_group group)
     fenko_program(${name} ${group})
   endforeach()
   if(FENKO_TESTS AND EXISTS ${dir}/tests)
-    # The password checks' tests make hashes with the system's hashing library.
-    if(group STREQUAL "login-utils")
-      list(APPEND test_libs crypt)
+    fenko_table_row(FENKO_GROUP_TEST_LIBRARIES ${group} fields)
+    if(fields)
+      list(GET fields 1 extra)
+      string(REPLACE " " ";" extra "${extra}")
+      list(APPEND test_libs ${extra})
     endif()
     fenko_add_tests(${dir}/tests ${test_libs})
   endif()

@@ -105,3 +105,10 @@ set(FENKO_GROUP_LIBRARIES
   "sys-utils|fenko_irq_utils fenko_common"
   "term-utils|fenko_login-utils_lib"
 )
+
+# System libraries that a group's tests link besides those of its programs:
+# group, then the libraries separated by spaces. The password checks' tests
+# make hashes with the system's hashing library.
+set(FENKO_GROUP_TEST_LIBRARIES
+  "login-utils|crypt"
+)

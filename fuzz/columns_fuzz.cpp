@@ -1,6 +1,5 @@
 // The layouts of column on any lines: a table has one line per line that is
 // not blank, a list line ends in two blanks, and both stay UTF-8.
-// fuzz-libraries: fenko_text-utils_lib
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,6 @@
 // and hold every number named alone; the count is their sum; reading the
 // ranges back in the list form gives the same ranges; the CPUs visited under
 // a bound are ascending, distinct and named by the list.
-// fuzz-libraries: fenko_sys-utils_lib
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -2,7 +2,6 @@
 // the text held whole when the bytes are UTF-8 and is empty otherwise; each
 // text kept is the trimmed value of a line with its key; the sibling counts
 // are at least 1 and follow the commas.
-// fuzz-libraries: fenko_sys-utils_lib
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -1,6 +1,5 @@
 // CPU mask and list texts: whatever the text, the mask read back from its
 // written forms is the same mask.
-// fuzz-libraries: fenko_schedutils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

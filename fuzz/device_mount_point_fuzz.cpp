@@ -2,7 +2,6 @@
 // first line of the input names the device, the rest is the table. The result
 // is the second word of the first line whose first word is the device (words
 // found here code point by code point), a word without white space, or empty.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

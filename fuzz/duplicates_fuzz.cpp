@@ -4,7 +4,6 @@
 // their bytes are, by the comparison of two descriptors and by the pair check
 // that opens the two files as the walk found them; a file always equals
 // itself, and a file is never a pair with itself.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <fcntl.h>
 #include <sys/stat.h>
 

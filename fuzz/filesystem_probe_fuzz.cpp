@@ -2,7 +2,6 @@
 // and LABEL, nothing past the head's bound examined; the result line holds no
 // control character and no bare quote, dollar or backquote, and reads back to
 // the values exactly. The escaping reads back for any bytes too.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <set>

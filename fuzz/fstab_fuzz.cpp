@@ -1,7 +1,6 @@
 // The file-system table reader of swapon: every entry is the first field of a
 // line that is not a comment and says "swap" in its third field; the file
 // read agrees with the text reader.
-// fuzz-libraries: fenko_disk-utils_lib
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,7 +1,6 @@
 // The option normaliser on argument vectors (the input split at zero bytes):
 // the line has its frame and exactly one "--" word outside quotes, and every
 // quoted word a shell reads back is the text that was quoted.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,6 +1,5 @@
 // The group lists of setpriv over any text: the option's comma-separated
 // list, and the "Groups:" line of a status file.
-// fuzz-libraries: fenko_login-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

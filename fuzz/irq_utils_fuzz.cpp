@@ -2,7 +2,6 @@
 // first that holds a word; the name is the line's words from the first that is
 // not a count, one blank between them; the total is the counts summed modulo
 // 2^64.
-// fuzz-libraries: fenko_irq_utils
 #include <cstdint>
 #include <string>
 #include <string_view>

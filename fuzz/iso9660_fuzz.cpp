@@ -1,7 +1,6 @@
 // The ISO-9660 primary volume descriptor reader on the input's bytes: a size
 // exactly when the descriptor is whole and of the right type and identifier,
 // read from its little-endian halves; bytes after the descriptor never matter.
-// fuzz-libraries: fenko_disk-utils_lib
 #include <cstdint>
 #include <cstring>
 #include <span>

@@ -4,7 +4,6 @@
 // stamp's rest is the end of the text with no white space before it; the
 // filter lists add exactly what their items add one by one; the seconds of a
 // date are never negative.
-// fuzz-libraries: fenko_sys-utils_lib
 #include <cmath>
 #include <cstdint>
 #include <string>

@@ -2,7 +2,6 @@
 // in two passes and as records of user IDs, with a read that fails at a byte
 // the input chooses), and the texts of their fields as the listings and the
 // dump show them.
-// fuzz-libraries: fenko_login-utils_lib
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -1,6 +1,5 @@
 // The MBR reader on a device head made from the input, and the sector builder
 // on entries made from the input, read back through the reader.
-// fuzz-libraries: fenko_disk-utils_lib
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>

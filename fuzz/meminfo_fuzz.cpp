@@ -2,7 +2,6 @@
 // held whole when the bytes are UTF-8 and is 0 otherwise; a value other than 0
 // comes from a line that starts with "MemTotal:"; a block size that parses
 // is written back in hexadecimal as the text without its leading zeros.
-// fuzz-libraries: fenko_sys-utils_lib
 #include <fmt/format.h>
 #include <sys/mman.h>
 #include <unistd.h>

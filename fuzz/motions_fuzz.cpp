@@ -2,7 +2,6 @@
 // line feed plus one (exactly that many with the reverse line feed ignored),
 // no motion character left in a line, every written line UTF-8 without white
 // space at its end, and all of it what the plain model of col writes.
-// fuzz-libraries: fenko_text-utils_lib
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,6 @@
 // name are the input: one row for a link met twice, its NS the link text made
 // UTF-8, its command the name trimmed (empty when not UTF-8) with every
 // control character shown as "?".
-// fuzz-libraries: fenko_sys-utils_lib fenko_common
 #include <cstdint>
 #include <string>
 #include <string_view>

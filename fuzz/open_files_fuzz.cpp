@@ -2,7 +2,6 @@
 // command name are the input: one row, its NAME the link text made UTF-8, its
 // type taken from that text's beginning, and no control character in the
 // COMMAND or NAME shown.
-// fuzz-libraries: fenko_sys-utils_lib fenko_common
 #include <cstdint>
 #include <optional>
 #include <string>

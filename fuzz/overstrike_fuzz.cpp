@@ -2,7 +2,6 @@
 // space and no longer than the line, the marker line holds only blanks and
 // "-" and ends in "-", hiding underlines changes only the markers, and the
 // line as written is what the plain model of colcrt writes.
-// fuzz-libraries: fenko_text-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,7 +1,6 @@
 // The partition script reader fed whole scripts line by line, and the type
 // byte parser: an entry always has a size, and a type that parses reads back
 // from its own hexadecimal form.
-// fuzz-libraries: fenko_disk-utils_lib
 #include <fmt/format.h>
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 // The rewrite of one field of a user's lines in /etc/passwd, over any text.
 // The first byte picks the field, then the user name and the new value, each
 // ending at a "\n"; the rest is the file.
-// fuzz-libraries: fenko_login-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,6 +1,5 @@
 // /etc/passwd text of any content, as the login reports name user IDs and as
 // the account listing reads its lines.
-// fuzz-libraries: fenko_login-utils_lib
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // The typed line (password or login name) read from any input: nothing past
 // the first "\n" is consumed, and the line is exactly the bytes before it.
-// fuzz-libraries: fenko_login-utils_lib
 #include <sys/mman.h>
 #include <unistd.h>
 

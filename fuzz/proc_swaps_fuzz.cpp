@@ -2,7 +2,6 @@
 // file the target wrote: both readers agree with the text readers, every name
 // and type is one non-empty field, and swapon's areas are among swapoff's
 // names in the same order.
-// fuzz-libraries: fenko_disk-utils_lib
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -2,7 +2,6 @@
 // groups. A text without "$" comes back unchanged; with every group empty
 // (or taking no part) the result is never longer than the replacement, and
 // every byte of the result that is not "$" comes from it in order.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <map>

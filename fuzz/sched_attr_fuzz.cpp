@@ -1,6 +1,5 @@
 // The clamp request applied to any record the kernel could give: only the
 // clamp values and the two clamp flags may change.
-// fuzz-libraries: fenko_schedutils_lib
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

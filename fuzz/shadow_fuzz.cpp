@@ -1,6 +1,5 @@
 // The shadow-file search and the list of every line's hash over any text. The first line of the input is the
 // account name, the rest is the file.
-// fuzz-libraries: fenko_login-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,5 @@
 // The list of login shells over any text. The first line of the input is the
 // shell path, the rest is the file.
-// fuzz-libraries: fenko_login-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,7 +2,6 @@
 // the input is laid at an offset chosen by its first bytes inside a head of
 // zeros, so that every signature's place can be reached. Exactly the rows whose
 // magic lies wholly inside the head and matches it are found, in table order.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 // The swap header reader on a memory file holding the input: it reads the
 // 4096 bytes from byte 1024 when the file holds them all, and nothing else.
-// fuzz-libraries: fenko_disk-utils_lib
 #include <sys/mman.h>
 #include <unistd.h>
 

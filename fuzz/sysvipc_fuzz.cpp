@@ -2,7 +2,6 @@
 // both agree (nothing when the bytes are not UTF-8), every line but the first
 // is kept without its line end, in order; and the short size text of the
 // first eight bytes read as a number has its one form for each step.
-// fuzz-libraries: fenko_sys-utils_lib
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -1,7 +1,6 @@
 // The terminal-safe text on any bytes: no control character is left but
 // newline and tab, valid UTF-8 stays valid, and each control grows by exactly
 // its escape (one byte for U+0000-U+001F and U+007F, two for U+0080-U+009F).
-// fuzz-libraries: fenko_term-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,7 +1,6 @@
 // Timing lines of any UTF-8 text: a line is used only with two or more
 // fields, its pause is one of the three kinds with its nanoseconds below a
 // second, and a line the recorder writes reads back as it was written.
-// fuzz-libraries: fenko_term-utils_lib
 #include <cstddef>
 #include <cstdint>
 #include <string>

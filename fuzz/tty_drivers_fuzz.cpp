@@ -1,7 +1,6 @@
 // The terminal driver table on any bytes: never more ranges than lines, each
 // range ordered, and each range's own ends found terminal devices when the
 // numbers fit a device number.
-// fuzz-libraries: fenko_term-utils_lib
 #include <sys/sysmacros.h>
 
 #include <algorithm>

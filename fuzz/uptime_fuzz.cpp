@@ -1,7 +1,6 @@
 // The uptime reader: the file read through a path gives what its text gives,
 // and 0 when the bytes are not UTF-8; the value is the first word's number,
 // or 0 when there is no word or it is no number.
-// fuzz-libraries: fenko_sys-utils_lib
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,5 @@
 // The daemon's pid file read back: any UTF-8 text gives either no value or a
 // process ID above 0 whose own written text reads back to the same number.
-// fuzz-libraries: fenko_misc-utils_lib
 #include <cstdint>
 #include <string_view>
 

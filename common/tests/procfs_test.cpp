@@ -85,10 +85,10 @@ TEST(Procfs, RealProc) {
   EXPECT_TRUE(std::binary_search(pids->begin(), pids->end(), 1u));
   EXPECT_TRUE(std::binary_search(pids->begin(), pids->end(), static_cast<std::uint32_t>(::getpid())));
 
-  // The kernel keeps at most 15 bytes of the program's name.
+  // The kernel keeps at most 15 bytes of the name of the program file.
   auto comm = fenko::procfs::read_proc_comm(static_cast<std::uint32_t>(::getpid()));
   ASSERT_TRUE(comm);
-  EXPECT_EQ(*comm, std::string("procfs_test").substr(0, 15));
+  EXPECT_EQ(*comm, std::string(program_invocation_short_name).substr(0, 15));
 
   auto gone = fenko::procfs::read_proc_comm(4294967295u);
   ASSERT_FALSE(gone);

@@ -77,7 +77,7 @@ TEST(EtcCopy, IsTheWholeEtcOfTheRunAndTheUserDatabaseReadsOnlyIt) {
   EXPECT_EQ(etc.read("extra"), "more\n");
 }
 
-TEST(Binds, PutAProgramOverAnotherPath) {
+TEST(RunBinds, PutAProgramOverAnotherPath) {
   if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
   fenko::testing::TempDir dir;
   const std::string target = dir.write("target", "not a program\n", 0755);
@@ -89,7 +89,7 @@ TEST(Binds, PutAProgramOverAnotherPath) {
   EXPECT_EQ(fenko::testing::read_bytes(target), "not a program\n");
 }
 
-TEST(Binds, RefuseRelativePaths) {
+TEST(RunBinds, RefuseRelativePaths) {
   RunOptions o;
   o.binds["relative"] = "/tmp";
   EXPECT_THROW(fenko::testing::run_path(FENKO_PROBE, o), std::invalid_argument);

@@ -23,12 +23,12 @@ struct Args {
   std::optional<std::string> dispatch;
 };
 
-const std::string kCpuDir = "/sys/devices/system/cpu";
+constexpr std::string_view kCpuDir = "/sys/devices/system/cpu";
 // The kernel's highest possible CPU number.
 constexpr std::uint32_t kHighestPossibleCpu = 8191;
 
 fenko::cpu::CpuList read_cpu_list(const std::string& name) {
-  return fenko::cpu::parse_cpu_list(fenko::read_attribute(kCpuDir + "/" + name).value_or(""));
+  return fenko::cpu::parse_cpu_list(fenko::read_attribute(fmt::format("{}/{}", kCpuDir, name)).value_or(""));
 }
 
 fenko::Result<void> set_cpu_online(std::uint32_t cpu, bool on) {
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     const std::string& mode = *args.dispatch;
     if (mode != "horizontal" && mode != "vertical") {
       fenko::warn("unknown dispatch mode '{}' (use horizontal or vertical)", mode);
-    } else if (auto done = fenko::write_attribute(kCpuDir + "/dispatching", mode == "horizontal" ? "0" : "1");
+    } else if (auto done = fenko::write_attribute(fmt::format("{}/dispatching", kCpuDir),
+                                                  mode == "horizontal" ? "0" : "1");
                done) {
       fenko::out("CPU dispatching set to: {}\n", mode);
     } else {

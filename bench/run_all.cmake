@@ -1,0 +1,23 @@
+# Runs the benchmarks given after the script's name in turn, each to the end,
+# and fails naming those whose exit status says they missed a goal.
+#   cmake -P run_all.cmake BENCHMARK...
+set(missed "")
+math(EXPR last "${CMAKE_ARGC} - 1")
+set(first 0)
+foreach(i RANGE ${last})
+  if(CMAKE_ARGV${i} STREQUAL "-P")
+    math(EXPR first "${i} + 2")
+  endif()
+endforeach()
+foreach(i RANGE ${first} ${last})
+  set(benchmark ${CMAKE_ARGV${i}})
+  message(STATUS "bench: ${benchmark}")
+  execute_process(COMMAND ${benchmark} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    list(APPEND missed ${benchmark})
+  endif()
+endforeach()
+if(missed)
+  list(JOIN missed ", " missed)
+  message(FATAL_ERROR "missed a goal: ${missed}")
+endif()

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of the fuzz build for SECONDS each, as many at a time
+# as there are processors (FUZZ_JOBS to choose). Each target runs on a fresh
+# copy of its seeds in BUILD/corpus/NAME, its output in BUILD/logs/NAME.log. A
+# finding is shown with the end of its log, its reproducer left as
+# BUILD/artifacts/NAME-*; once every target has run, any finding ends the run
+# with status 1.
+#
+#   tools/run_fuzz.sh SECONDS [BUILD]     (BUILD: build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:?usage: tools/run_fuzz.sh SECONDS [BUILD]}
+build=${2:-build-fuzz}
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+mkdir -p "$build/artifacts" "$build/logs"
+names=()
+for src in fuzz/*_fuzz.cpp; do
+  names+=("$(basename "$src" _fuzz.cpp)")
+done
+
+# One target; its exit status is left in BUILD/logs/NAME.status.
+run_one() {
+  local name=$1 status=0
+  rm -rf "$build/corpus/$name" "$build/logs/$name.status"
+  mkdir -p "$build/corpus/$name"
+  if [ -d "fuzz/corpus/$name" ]; then cp -R "fuzz/corpus/$name/." "$build/corpus/$name/"; fi
+  "./$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 \
+    -artifact_prefix="$build/artifacts/$name-" "$build/corpus/$name" >"$build/logs/$name.log" 2>&1 || status=$?
+  echo "$status" >"$build/logs/$name.status"
+}
+
+echo "fuzz: ${#names[@]} targets, $seconds s each, $jobs at a time"
+running=0
+for name in "${names[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$name" &
+  running=$((running + 1))
+done
+wait
+
+found=0
+for name in "${names[@]}"; do
+  log=$build/logs/$name.log
+  if [ "$(cat "$build/logs/$name.status" 2>/dev/null)" != 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzz $name: finding, see $log and $build/artifacts/"
+    found=1
+  else
+    grep -E '^Done [0-9]+ runs' "$log" | sed "s/^/fuzz $name: /"
+  fi
+done
+exit "$found"
