@@ -132,7 +132,7 @@ fenko::Result<void> write_script(const Args& args, const std::string& device) {
   std::vector<fenko::disk_utils::mbr::ScriptEntry> entries;
   std::uint64_t count = 0;
   fenko::LineReader reader(0);
-  while (auto line = fenko::or_fail(reader.next(), "read error")) {
+  while (auto line = FENKO_TRY(fenko::in_context(reader.next(), "read error"))) {
     if (auto e = fenko::disk_utils::mbr::parse_script_line(*line)) {
       if (entries.size() < kSlots) entries.push_back(*e);
       ++count;
@@ -146,8 +146,9 @@ fenko::Result<void> write_script(const Args& args, const std::string& device) {
         fmt::format("partition {}: start or size does not fit in 32 bits", sector.error()));
   if (args.no_act) return {};
 
-  auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY), "cannot open {} for writing", device);
-  fenko::or_fail(fenko::pwrite_all(fd.get(), sector->data(), sector->size(), 0), "write error");
+  auto fd =
+      FENKO_TRY(fenko::in_context(fenko::open_file(device, O_WRONLY), "cannot open {} for writing", device));
+  FENKO_TRY(fenko::in_context(fenko::pwrite_all(fd.get(), sector->data(), sector->size(), 0), "write error"));
   fenko::warn("wrote partition table to {}", device);
   return {};
 }
@@ -188,6 +189,6 @@ int main(int argc, char** argv) {
   if (!args.device) fenko::fail("no device specified; use -l to list or -d to dump");
   // Writing a table must not be cut short by a closed standard output.
   if (!args.no_act) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
-  if (auto written = write_script(args, *args.device); !written) fenko::fail("{}", written.error());
+  fenko::or_fail(write_script(args, *args.device));
   return 0;
 }
