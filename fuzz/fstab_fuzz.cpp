@@ -9,7 +9,7 @@
 #include "disk-utils/fstab.hpp"
 #include "fenko/text.hpp"
 
-namespace swap = fenko::swap;
+namespace swap = fenko::disk_utils::swap;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   static fenko::fuzz::TempFile file;

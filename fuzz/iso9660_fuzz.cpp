@@ -10,7 +10,7 @@
 #include "disk-utils/iso9660.hpp"
 #include "fenko/bytes.hpp"
 
-namespace iso = fenko::iso9660;
+namespace iso = fenko::disk_utils::iso9660;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   // An odd first byte stands for a descriptor that starts right: type 1 and

@@ -10,7 +10,7 @@
 #include "disk-utils/mbr.hpp"
 #include "fenko/bytes.hpp"
 
-namespace mbr = fenko::mbr;
+namespace mbr = fenko::disk_utils::mbr;
 
 namespace {
 

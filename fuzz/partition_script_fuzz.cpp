@@ -11,7 +11,7 @@
 #include "disk-utils/partition_script.hpp"
 #include "fenko/text.hpp"
 
-namespace mbr = fenko::mbr;
+namespace mbr = fenko::disk_utils::mbr;
 
 namespace {
 

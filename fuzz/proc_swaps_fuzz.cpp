@@ -11,7 +11,7 @@
 #include "disk-utils/proc_swaps.hpp"
 #include "fenko/text.hpp"
 
-namespace swap = fenko::swap;
+namespace swap = fenko::disk_utils::swap;
 
 namespace {
 

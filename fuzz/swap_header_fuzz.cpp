@@ -10,7 +10,7 @@
 #include "check.hpp"
 #include "disk-utils/swap_header.hpp"
 
-namespace swap = fenko::swap;
+namespace swap = fenko::disk_utils::swap;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   // Short inputs stand for the head of a file that ends early; longer ones are

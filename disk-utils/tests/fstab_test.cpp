@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace swap = fenko::swap;
+namespace swap = fenko::disk_utils::swap;
 using fenko::testing::TempDir;
 
 TEST(Fstab, SwapEntries) {

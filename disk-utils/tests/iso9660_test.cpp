@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace iso = fenko::iso9660;
+namespace iso = fenko::disk_utils::iso9660;
 using fenko::testing::TempDir;
 
 // A descriptor of `size` bytes: type, identifier, then the two size fields in

@@ -12,11 +12,11 @@
 
 namespace {
 
-using fenko::mbr::DeviceHead;
-using fenko::mbr::LabelType;
-using fenko::mbr::PartInfo;
-using fenko::mbr::ScriptEntry;
-using fenko::mbr::Sector;
+using fenko::disk_utils::mbr::DeviceHead;
+using fenko::disk_utils::mbr::LabelType;
+using fenko::disk_utils::mbr::PartInfo;
+using fenko::disk_utils::mbr::ScriptEntry;
+using fenko::disk_utils::mbr::Sector;
 
 std::string hex(const std::uint8_t* p, std::size_t n) {
   std::string s;
@@ -79,11 +79,11 @@ TEST(LabelType, DecidedByGptSignatureThenBootSignature) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::mbr::label_type(c.head), c.want);
+    EXPECT_EQ(fenko::disk_utils::mbr::label_type(c.head), c.want);
   }
-  EXPECT_EQ(fenko::mbr::label_name(LabelType::gpt), "gpt");
-  EXPECT_EQ(fenko::mbr::label_name(LabelType::dos), "dos");
-  EXPECT_EQ(fenko::mbr::label_name(LabelType::unknown), "unknown");
+  EXPECT_EQ(fenko::disk_utils::mbr::label_name(LabelType::gpt), "gpt");
+  EXPECT_EQ(fenko::disk_utils::mbr::label_name(LabelType::dos), "dos");
+  EXPECT_EQ(fenko::disk_utils::mbr::label_name(LabelType::unknown), "unknown");
 }
 
 TEST(ReadMbrPartitions, UsedSlotsInSlotOrder) {
@@ -119,7 +119,7 @@ TEST(ReadMbrPartitions, UsedSlotsInSlotOrder) {
     for (const auto& r : c.raw)
       put_entry(s, static_cast<int>(r[0]), static_cast<std::uint8_t>(r[1]), static_cast<std::uint8_t>(r[2]),
                 r[3], r[4]);
-    auto got = fenko::mbr::read_mbr_partitions(c.device, s);
+    auto got = fenko::disk_utils::mbr::read_mbr_partitions(c.device, s);
     ASSERT_EQ(got.size(), c.want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
       SCOPED_TRACE(i);
@@ -133,7 +133,7 @@ TEST(ReadMbrPartitions, UsedSlotsInSlotOrder) {
   // The last sector of the widest entry is computed without overflow.
   Sector s{};
   put_entry(s, 1, 0, 0x83, 0xFFFFFFFFu, 0xFFFFFFFFu);
-  auto p = fenko::mbr::read_mbr_partitions("d", s).at(0);
+  auto p = fenko::disk_utils::mbr::read_mbr_partitions("d", s).at(0);
   EXPECT_EQ(p.start + p.size - 1, 8589934589ULL);
 }
 
@@ -173,7 +173,7 @@ TEST(BuildMbrSector, EntriesSignatureAndZeroBootCode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sector = fenko::mbr::build_mbr_sector(c.entries);
+    auto sector = fenko::disk_utils::mbr::build_mbr_sector(c.entries);
     ASSERT_TRUE(sector.has_value());
     for (int i = 0; i < 446; ++i) ASSERT_EQ((*sector)[i], 0) << "byte " << i;
     for (int k = 0; k < 4; ++k)
@@ -200,7 +200,7 @@ TEST(BuildMbrSector, RefusesValuesBeyond32Bits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sector = fenko::mbr::build_mbr_sector(c.entries);
+    auto sector = fenko::disk_utils::mbr::build_mbr_sector(c.entries);
     ASSERT_FALSE(sector.has_value());
     EXPECT_EQ(sector.error(), c.want);
   }
@@ -226,7 +226,7 @@ TEST(ReadDeviceHead, ReadsAtMostTheHeadAndTheLength) {
     fenko::testing::make_sparse(path, c.size);
     fenko::testing::write_bytes(path, 0,
                                 fenko::testing::pattern_bytes(0, std::min<std::uint64_t>(c.size, 4096), 7));
-    auto head = fenko::mbr::read_device_head(path);
+    auto head = fenko::disk_utils::mbr::read_device_head(path);
     ASSERT_TRUE(head.has_value()) << head.error().text();
     EXPECT_EQ(head->length, c.size);
     EXPECT_EQ(std::string(head->bytes.begin(), head->bytes.end()),
@@ -249,7 +249,7 @@ TEST(ReadDeviceHead, ReportsTheFirstFailingStep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto head = fenko::mbr::read_device_head(c.path);
+    auto head = fenko::disk_utils::mbr::read_device_head(c.path);
     ASSERT_FALSE(head.has_value());
     EXPECT_EQ(head.error().code, c.want);
   }
@@ -259,7 +259,7 @@ TEST(FirstSector, PadsAShortHeadWithZeros) {
   DeviceHead h;
   h.bytes.assign(100, 0xAB);
   h.length = 100;
-  Sector s = fenko::mbr::first_sector(h);
+  Sector s = fenko::disk_utils::mbr::first_sector(h);
   EXPECT_EQ(s[99], 0xAB);
   EXPECT_EQ(s[100], 0);
   EXPECT_EQ(s[511], 0);

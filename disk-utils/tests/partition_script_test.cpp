@@ -9,7 +9,7 @@
 
 namespace {
 
-using fenko::mbr::ScriptEntry;
+using fenko::disk_utils::mbr::ScriptEntry;
 
 TEST(PartitionScript, Type) {
   struct Case {
@@ -26,7 +26,7 @@ TEST(PartitionScript, Type) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(fenko::mbr::parse_type(c.text), c.type);
+    EXPECT_EQ(fenko::disk_utils::mbr::parse_type(c.text), c.type);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(PartitionScript, Line) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const auto entry = fenko::mbr::parse_script_line(c.line);
+    const auto entry = fenko::disk_utils::mbr::parse_script_line(c.line);
     ASSERT_EQ(entry.has_value(), c.entry.has_value());
     if (!entry) continue;
     EXPECT_EQ(entry->start, c.entry->start);

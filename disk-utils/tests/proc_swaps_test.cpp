@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace swap = fenko::swap;
+namespace swap = fenko::disk_utils::swap;
 using fenko::testing::TempDir;
 
 constexpr std::string_view kHeading = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";

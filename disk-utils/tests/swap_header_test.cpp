@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace swap = fenko::swap;
+namespace swap = fenko::disk_utils::swap;
 using fenko::testing::pattern_bytes;
 using fenko::testing::read_bytes;
 using fenko::testing::TempDir;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace fenko::fs_image {
+namespace fenko::disk_utils::fs_image {
 
 // The whole blocks of `block_size` bytes in what stat reports for `path`
 // (symbolic links followed); `fallback` when stat fails or reports a size of
@@ -16,4 +16,4 @@ std::uint64_t size_in_blocks(const std::string& path, std::uint64_t block_size, 
 // reads earlier.
 std::uint32_t time_stamp();
 
-}  // namespace fenko::fs_image
+}  // namespace fenko::disk_utils::fs_image

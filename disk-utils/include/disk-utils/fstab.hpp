@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::swap {
+namespace fenko::disk_utils::swap {
 
 inline constexpr std::string_view kFstab = "/etc/fstab";
 
@@ -17,4 +17,4 @@ std::vector<std::string> parse_fstab_swap_entries(std::string_view text);
 // The entries read from `path`; an unreadable table has none.
 std::vector<std::string> fstab_swap_entries(const std::string& path = std::string(kFstab));
 
-}  // namespace fenko::swap
+}  // namespace fenko::disk_utils::swap

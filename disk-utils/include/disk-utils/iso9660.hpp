@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace fenko::iso9660 {
+namespace fenko::disk_utils::iso9660 {
 
 inline constexpr std::uint64_t kDescriptorOffset = 32768;
 inline constexpr std::size_t kDescriptorSize = 2048;
@@ -32,4 +32,4 @@ std::optional<VolumeSize> parse_volume_descriptor(std::span<const std::uint8_t> 
 // is not a primary volume descriptor.
 std::optional<VolumeSize> read_volume_size(const std::string& path);
 
-}  // namespace fenko::iso9660
+}  // namespace fenko::disk_utils::iso9660

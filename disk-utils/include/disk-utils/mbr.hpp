@@ -18,7 +18,7 @@
 
 #include "fenko/error.hpp"
 
-namespace fenko::mbr {
+namespace fenko::disk_utils::mbr {
 
 inline constexpr std::size_t kSectorSize = 512;
 // The MBR sector plus the GPT header signature after it.
@@ -88,4 +88,4 @@ struct ScriptEntry {
 // does not fit in 32 bits, nothing is built and the error is its number, 1 to 4.
 std::expected<Sector, int> build_mbr_sector(std::span<const ScriptEntry> entries);
 
-}  // namespace fenko::mbr
+}  // namespace fenko::disk_utils::mbr

@@ -9,7 +9,7 @@
 
 #include "disk-utils/mbr.hpp"
 
-namespace fenko::mbr {
+namespace fenko::disk_utils::mbr {
 
 // A hexadecimal type byte of at most two significant digits after an
 // optional "+" ("83", "+7", "0C"); no value when the text is not hexadecimal
@@ -23,4 +23,4 @@ std::optional<std::uint8_t> parse_type(std::string_view text);
 // one as 0x83.
 std::optional<ScriptEntry> parse_script_line(std::string_view line);
 
-}  // namespace fenko::mbr
+}  // namespace fenko::disk_utils::mbr

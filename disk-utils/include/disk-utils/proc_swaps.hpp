@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::swap {
+namespace fenko::disk_utils::swap {
 
 inline constexpr std::string_view kProcSwaps = "/proc/swaps";
 
@@ -35,4 +35,4 @@ std::vector<std::string> parse_active_swap_names(std::string_view text);
 // The names read from `path`; an unreadable table is empty.
 std::vector<std::string> active_swap_names(const std::string& path = std::string(kProcSwaps));
 
-}  // namespace fenko::swap
+}  // namespace fenko::disk_utils::swap

@@ -22,7 +22,7 @@
 #include "fenko/error.hpp"
 #include "fenko/uuid.hpp"
 
-namespace fenko::swap {
+namespace fenko::disk_utils::swap {
 
 inline constexpr std::uint64_t kVersionOffset = 1024;
 inline constexpr std::uint64_t kUuidOffset = 1036;
@@ -77,4 +77,4 @@ struct HeaderBlock {
 // one read request. No value when the read fails or comes back short.
 std::optional<HeaderBlock> read_header_block(int fd);
 
-}  // namespace fenko::swap
+}  // namespace fenko::disk_utils::swap

@@ -79,22 +79,25 @@ int main(int argc, char** argv) {
   const std::string device = args.device.value_or("/dev/sda");
   const bool interactive = ::isatty(0) == 1;
 
-  const auto head = fenko::or_fail(fenko::mbr::read_device_head(device), "cannot open {}", device);
-  if (head.length < fenko::mbr::kSectorSize) fenko::fail("{}: too small to be a valid device", device);
+  const auto head =
+      fenko::or_fail(fenko::disk_utils::mbr::read_device_head(device), "cannot open {}", device);
+  if (head.length < fenko::disk_utils::mbr::kSectorSize)
+    fenko::fail("{}: too small to be a valid device", device);
 
   fenko::out("                        Disk: {}\n", device);
   fenko::out("            Size: {}, {} bytes, {} sectors\n", fmt_size(head.length), head.length,
              head.length / 512);
-  const auto label = args.zero ? fenko::mbr::LabelType::unknown : fenko::mbr::label_type(head);
-  fenko::out("         Label: {}\n", fenko::mbr::label_name(label));
+  const auto label =
+      args.zero ? fenko::disk_utils::mbr::LabelType::unknown : fenko::disk_utils::mbr::label_type(head);
+  fenko::out("         Label: {}\n", fenko::disk_utils::mbr::label_name(label));
   fenko::out("  Device Model: (unknown)\n");
   fenko::out("\n");
   fenko::out("    Device           Start        End    Sectors   Size Type\n");
   fenko::out("    ------           -----        ---    -------   ---- ----\n");
-  if (label == fenko::mbr::LabelType::dos) {
-    const auto sector = fenko::mbr::first_sector(head);
+  if (label == fenko::disk_utils::mbr::LabelType::dos) {
+    const auto sector = fenko::disk_utils::mbr::first_sector(head);
     for (int slot = 1; slot <= 4; ++slot) {
-      const auto e = fenko::mbr::entry(sector, slot);
+      const auto e = fenko::disk_utils::mbr::entry(sector, slot);
       if (!e.used()) continue;
       const std::uint64_t start = e.start;
       const std::uint64_t size = e.size;

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   bool failed = false;
   for (const auto& file : args.files) {
-    auto size = fenko::iso9660::read_volume_size(file);
+    auto size = fenko::disk_utils::iso9660::read_volume_size(file);
     if (!size) {
       fenko::warn("{}: unable to read ISO 9660 volume descriptor", file);
       failed = true;

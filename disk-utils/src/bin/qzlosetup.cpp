@@ -117,6 +117,6 @@ int main(int argc, char** argv) {
     done = show_device(*args.device);
   else
     print_listing(list_loop_devices());
-  if (!done) fenko::fail("{}", done.error());
+  fenko::or_fail(std::move(done));
   return 0;
 }

@@ -44,7 +44,7 @@ struct Args {
 // (a block device) or a failed stat gives the default.
 std::uint64_t block_count(const Args& args) {
   if (args.blocks) return *args.blocks;
-  return fenko::fs_image::size_in_blocks(args.device, kBlockSize, kDefaultBlocks);
+  return fenko::disk_utils::fs_image::size_in_blocks(args.device, kBlockSize, kDefaultBlocks);
 }
 
 // The first 1056 bytes of the image; everything after them is zero.
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     if (!name.empty()) fenko::warn("volume name: {}", name);
   }
 
-  const auto head = build_head(blocks, name, fenko::fs_image::time_stamp());
+  const auto head = build_head(blocks, name, fenko::disk_utils::fs_image::time_stamp());
   auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC), "{}", device);
   fenko::or_fail(write_image(fd.get(), head, bytes), "{}", device);
 

@@ -80,9 +80,8 @@ int main(int argc, char** argv) {
     if (!name.empty()) fenko::out("{}: volume name: {}\n", kCommand, name);
   }
 
-  auto st = fenko::file_status(directory);
-  if (!st) fenko::fail("{}", st.error());
-  if (!S_ISDIR(st->st_mode)) fenko::fail("{} is not a directory", directory);
+  const auto st = fenko::or_fail(fenko::file_status(directory));
+  if (!S_ISDIR(st.st_mode)) fenko::fail("{} is not a directory", directory);
 
   const std::uint64_t count = count_entries(directory);
   if (args.verbose) fenko::warn("packing {} ({}  entries) into {}", directory, count, output);
@@ -93,10 +92,8 @@ int main(int argc, char** argv) {
     fenko::warn("root inode mode=0o{:o}", kRootMode);
   }
 
-  auto fd = fenko::open_file(output, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!fd) fenko::fail("{}", fd.error());
-  if (auto written = fenko::write_all(fd->get(), sb.data(), sb.size()); !written)
-    fenko::fail("{}", written.error());
+  auto fd = fenko::or_fail(fenko::open_file(output, O_WRONLY | O_CREAT | O_TRUNC));
+  fenko::or_fail(fenko::write_all(fd.get(), sb.data(), sb.size()));
 
   if (args.verbose) fenko::warn("wrote {} bytes to {}", sb.size(), output);
   fenko::out("{}: {} successfully created from {}\n", kCommand, output, directory);

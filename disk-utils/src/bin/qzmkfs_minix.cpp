@@ -61,7 +61,7 @@ std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) {
 // (a block device) or a failed stat gives the default.
 std::uint64_t block_count(const Args& args) {
   if (args.blocks) return *args.blocks;
-  return fenko::fs_image::size_in_blocks(args.device, kBlockSize, kDefaultBlocks);
+  return fenko::disk_utils::fs_image::size_in_blocks(args.device, kBlockSize, kDefaultBlocks);
 }
 
 std::uint32_t inode_count(const Args& args, std::uint64_t blocks) {
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   if (rest > 512 || (rest == 512 && mib % 2 == 1)) ++mib;
   fenko::warn("{} blocks of {} bytes, max size {} MiB", layout.blocks, kBlockSize, mib);
 
-  const std::vector<std::uint8_t> image = build_image(layout, fenko::fs_image::time_stamp());
+  const std::vector<std::uint8_t> image = build_image(layout, fenko::disk_utils::fs_image::time_stamp());
   auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY | O_CREAT | O_TRUNC), "{}", device);
   fenko::or_fail(fenko::write_all(fd.get(), image.data(), image.size()), "{}", device);
 

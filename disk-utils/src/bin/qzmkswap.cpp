@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
   fenko::out("LABEL={}, UUID={}\n", label, uuid_text);
 
   auto fd = fenko::or_fail(fenko::open_file(args.device, O_WRONLY), "{}", args.device);
-  const fenko::swap::NewHeader header{
-      .last_page = fenko::swap::last_page(*size, page_size),
+  const fenko::disk_utils::swap::NewHeader header{
+      .last_page = fenko::disk_utils::swap::last_page(*size, page_size),
       .uuid = uuid,
-      .label = fenko::swap::label_field(label),
+      .label = fenko::disk_utils::swap::label_field(label),
   };
-  fenko::or_fail(fenko::swap::write_header(fd.get(), page_size, header), "{}", args.device);
+  fenko::or_fail(fenko::disk_utils::swap::write_header(fd.get(), page_size, header), "{}", args.device);
   return 0;
 }

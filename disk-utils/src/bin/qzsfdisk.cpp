@@ -32,7 +32,7 @@ struct Args {
 };
 
 void print_json(std::string_view device, std::string_view label, std::uint64_t length,
-                const std::vector<fenko::mbr::PartInfo>& parts) {
+                const std::vector<fenko::disk_utils::mbr::PartInfo>& parts) {
   std::string line = fmt::format(
       R"({{"partitiontable":{{"label":{},"device":{},"unit":"sectors","sectorsize":512,"bytecount":{},"partitions":[)",
       fenko::json_string(label), fenko::json_string(device), length);
@@ -49,7 +49,7 @@ void print_json(std::string_view device, std::string_view label, std::uint64_t l
 }
 
 void print_dump(std::string_view device, std::string_view label,
-                const std::vector<fenko::mbr::PartInfo>& parts) {
+                const std::vector<fenko::disk_utils::mbr::PartInfo>& parts) {
   fenko::out("label: {}\n", label);
   fenko::out("label-id: 0x00000000\n");
   fenko::out("device: {}\n", device);
@@ -61,20 +61,20 @@ void print_dump(std::string_view device, std::string_view label,
                p.bootable ? ", bootable" : "");
 }
 
-void print_list(std::string_view device, fenko::mbr::LabelType label, std::uint64_t length,
-                const std::vector<fenko::mbr::PartInfo>& parts) {
+void print_list(std::string_view device, fenko::disk_utils::mbr::LabelType label, std::uint64_t length,
+                const std::vector<fenko::disk_utils::mbr::PartInfo>& parts) {
   fenko::out("Disk {}: {} bytes, {} sectors\n", device, length, length / 512);
   fenko::out("Units: sectors of 1 * 512 = 512 bytes\n");
   fenko::out("\n");
   switch (label) {
-    case fenko::mbr::LabelType::unknown:
+    case fenko::disk_utils::mbr::LabelType::unknown:
       fenko::out("Disklabel type: unknown\n");
       return;
-    case fenko::mbr::LabelType::gpt:
+    case fenko::disk_utils::mbr::LabelType::gpt:
       fenko::out("Disklabel type: gpt\n");
       fenko::out("(GPT partition table - detailed parsing not implemented)\n");
       return;
-    case fenko::mbr::LabelType::dos:
+    case fenko::disk_utils::mbr::LabelType::dos:
       break;
   }
   fenko::out("Disklabel type: dos\n");
@@ -88,23 +88,23 @@ void print_list(std::string_view device, fenko::mbr::LabelType label, std::uint6
 // Shows one device in the form the options select; failures are reported and
 // the caller goes on.
 void process_device(const Args& args, const std::string& device) {
-  auto head = fenko::mbr::read_device_head(device);
+  auto head = fenko::disk_utils::mbr::read_device_head(device);
   if (!head) {
     fenko::warn("cannot open {}: {}", device, head.error());
     return;
   }
-  if (head->length < fenko::mbr::kSectorSize) {
+  if (head->length < fenko::disk_utils::mbr::kSectorSize) {
     fenko::warn("{}: too small to contain partition table", device);
     return;
   }
-  const auto label = fenko::mbr::label_type(*head);
-  std::vector<fenko::mbr::PartInfo> parts;
-  if (label == fenko::mbr::LabelType::dos)
-    parts = fenko::mbr::read_mbr_partitions(device, fenko::mbr::first_sector(*head));
+  const auto label = fenko::disk_utils::mbr::label_type(*head);
+  std::vector<fenko::disk_utils::mbr::PartInfo> parts;
+  if (label == fenko::disk_utils::mbr::LabelType::dos)
+    parts = fenko::disk_utils::mbr::read_mbr_partitions(device, fenko::disk_utils::mbr::first_sector(*head));
   if (args.json)
-    print_json(device, fenko::mbr::label_name(label), head->length, parts);
+    print_json(device, fenko::disk_utils::mbr::label_name(label), head->length, parts);
   else if (args.dump)
-    print_dump(device, fenko::mbr::label_name(label), parts);
+    print_dump(device, fenko::disk_utils::mbr::label_name(label), parts);
   else if (args.verify)
     fenko::out("{}: {}: verified OK\n", kCommand, device);
   else
@@ -129,25 +129,26 @@ std::vector<std::string> system_disks() {
 // four entries are stored; the rest are counted, so a long script streams.
 fenko::Result<void> write_script(const Args& args, const std::string& device) {
   constexpr std::size_t kSlots = 4;
-  std::vector<fenko::mbr::ScriptEntry> entries;
+  std::vector<fenko::disk_utils::mbr::ScriptEntry> entries;
   std::uint64_t count = 0;
   fenko::LineReader reader(0);
-  while (auto line = fenko::or_fail(reader.next(), "read error")) {
-    if (auto e = fenko::mbr::parse_script_line(*line)) {
+  while (auto line = FENKO_TRY(fenko::in_context(reader.next(), "read error"))) {
+    if (auto e = fenko::disk_utils::mbr::parse_script_line(*line)) {
       if (entries.size() < kSlots) entries.push_back(*e);
       ++count;
     }
   }
   fenko::warn("read {} partition(s) from script", count);
 
-  auto sector = fenko::mbr::build_mbr_sector(entries);
+  auto sector = fenko::disk_utils::mbr::build_mbr_sector(entries);
   if (!sector)
     return fenko::plain_error(
         fmt::format("partition {}: start or size does not fit in 32 bits", sector.error()));
   if (args.no_act) return {};
 
-  auto fd = fenko::or_fail(fenko::open_file(device, O_WRONLY), "cannot open {} for writing", device);
-  fenko::or_fail(fenko::pwrite_all(fd.get(), sector->data(), sector->size(), 0), "write error");
+  auto fd =
+      FENKO_TRY(fenko::in_context(fenko::open_file(device, O_WRONLY), "cannot open {} for writing", device));
+  FENKO_TRY(fenko::in_context(fenko::pwrite_all(fd.get(), sector->data(), sector->size(), 0), "write error"));
   fenko::warn("wrote partition table to {}", device);
   return {};
 }
@@ -188,6 +189,6 @@ int main(int argc, char** argv) {
   if (!args.device) fenko::fail("no device specified; use -l to list or -d to dump");
   // Writing a table must not be cut short by a closed standard output.
   if (!args.no_act) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
-  if (auto written = write_script(args, *args.device); !written) fenko::fail("{}", written.error());
+  fenko::or_fail(write_script(args, *args.device));
   return 0;
 }

@@ -62,10 +62,10 @@ std::string quoted_escaped(std::string_view bytes) {
 // Writes the new label, then the new UUID, each when given.
 fenko::Result<void> change_header(int fd, const Args& args, const std::optional<fenko::Uuid>& new_uuid) {
   if (args.label) {
-    FENKO_TRY(fenko::swap::write_label(fd, fenko::swap::label_field(*args.label)));
+    FENKO_TRY(fenko::disk_utils::swap::write_label(fd, fenko::disk_utils::swap::label_field(*args.label)));
     fenko::warn("label set to '{}'", *args.label);
   }
-  if (new_uuid) FENKO_TRY(fenko::swap::write_uuid(fd, *new_uuid));
+  if (new_uuid) FENKO_TRY(fenko::disk_utils::swap::write_uuid(fd, *new_uuid));
   return {};
 }
 }  // namespace
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
 
   auto fd = fenko::or_fail(fenko::open_file(args.device, change ? O_RDWR : O_RDONLY), "{}", args.device);
 
-  auto block = fenko::swap::read_header_block(fd.get());
+  auto block = fenko::disk_utils::swap::read_header_block(fd.get());
   if (!block) fenko::fail("{}: not a swap device", args.device);
   if (!block->has_signature()) {
     fenko::warn("{}: does not appear to be a swap area (magic: {})", args.device,

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   if (args.devices.empty() && !args.all) {
     fenko::fail("please supply a device to disable, or use --all");
   }
-  const std::vector<std::string> areas = args.all ? fenko::swap::active_swap_names() : args.devices;
+  const std::vector<std::string> areas =
+      args.all ? fenko::disk_utils::swap::active_swap_names() : args.devices;
   for (const auto& area : areas) {
     if (args.verbose) fenko::out("{}: disabling swap on {}\n", kCommand, area);
     if (auto r = disable_swap(area); !r) fenko::warn("{}: {}", area, r.error());

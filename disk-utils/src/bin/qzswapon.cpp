@@ -26,7 +26,7 @@ struct Args {
 };
 
 bool is_swap_active(std::string_view path) {
-  for (const auto& swap : fenko::swap::read_active_swaps())
+  for (const auto& swap : fenko::disk_utils::swap::read_active_swaps())
     if (swap.name == path) return true;
   return false;
 }
@@ -38,7 +38,7 @@ fenko::Result<void> enable_swap(const std::string& path, std::uint32_t flags) {
 }
 
 // A size in KiB: "512K", "7.8M", "8.0G".
-std::string format_size(std::uint64_t kib) {
+std::string kib_size_text(std::uint64_t kib) {
   if (kib < 1024) return fmt::format("{}K", kib);
   if (kib < 1024 * 1024) return fmt::format("{:.1f}M", static_cast<double>(kib) / 1024.0);
   return fmt::format("{:.1f}G", static_cast<double>(kib) / 1048576.0);
@@ -47,9 +47,10 @@ std::string format_size(std::uint64_t kib) {
 void show_table() {
   fenko::out("{} {} {} {} PRIO\n", fenko::pad_right("NAME", 40), fenko::pad_right("TYPE", 10),
              fenko::pad_right("SIZE", 12), fenko::pad_right("USED", 12));
-  for (const auto& swap : fenko::swap::read_active_swaps()) {
+  for (const auto& swap : fenko::disk_utils::swap::read_active_swaps()) {
     fenko::out("{} {} {} {} -1\n", fenko::pad_right(swap.name, 40), fenko::pad_right(swap.type, 10),
-               fenko::pad_right(format_size(swap.size), 12), fenko::pad_right(format_size(swap.used), 12));
+               fenko::pad_right(kib_size_text(swap.size), 12),
+               fenko::pad_right(kib_size_text(swap.used), 12));
   }
 }
 }  // namespace
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
   if (args.discard) flags |= SWAP_FLAG_DISCARD;
 
   const bool from_fstab = args.all;
-  const std::vector<std::string> areas = from_fstab ? fenko::swap::fstab_swap_entries() : args.devices;
+  const std::vector<std::string> areas =
+      from_fstab ? fenko::disk_utils::swap::fstab_swap_entries() : args.devices;
   for (const auto& area : areas) {
     if (is_swap_active(area)) {
       if (!from_fstab) {

@@ -145,7 +145,7 @@ fenko::Result<void> find_device(const Args& args) {
   if (!device) return fenko::plain_error("no free zram device found");
   if (args.size) {
     const std::uint64_t bytes = FENKO_TRY(size_option(*args.size));
-    fenko::or_fail(set_disksize(*device, bytes), "{}", *device);
+    FENKO_TRY(fenko::in_context(set_disksize(*device, bytes), "{}", *device));
   }
   fenko::out("{}\n", *device);
   return {};
@@ -163,13 +163,14 @@ fenko::Result<void> set_up_device(const Args& args, const std::string& device) {
   std::optional<std::uint64_t> bytes;
   if (args.size) bytes = FENKO_TRY(size_option(*args.size));
   if (args.algorithm)
-    fenko::or_fail(fenko::write_attribute(attribute_path(name, "comp_algorithm"), *args.algorithm),
-                   "{}: algorithm", device);
-  if (bytes) fenko::or_fail(set_disksize(device, *bytes), "{}", device);
+    FENKO_TRY(
+        fenko::in_context(fenko::write_attribute(attribute_path(name, "comp_algorithm"), *args.algorithm),
+                          "{}: algorithm", device));
+  if (bytes) FENKO_TRY(fenko::in_context(set_disksize(device, *bytes), "{}", device));
   if (args.streams)
-    fenko::or_fail(
+    FENKO_TRY(fenko::in_context(
         fenko::write_attribute(attribute_path(name, "max_comp_streams"), std::to_string(*args.streams)),
-        "{}: streams", device);
+        "{}: streams", device));
   return {};
 }
 }  // namespace
@@ -192,11 +193,11 @@ int main(int argc, char** argv) {
   if (args.find || args.device) fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.find) {
-    if (auto found = find_device(args); !found) fenko::fail("{}", found.error());
+    fenko::or_fail(find_device(args));
   } else if (args.device && args.reset) {
     fenko::or_fail(reset_device(*args.device), "{}: reset", *args.device);
   } else if (args.device) {
-    if (auto set = set_up_device(args, *args.device); !set) fenko::fail("{}", set.error());
+    fenko::or_fail(set_up_device(args, *args.device));
   } else {
     print_listing();
   }

@@ -4,7 +4,7 @@
 
 #include "fenko/files.hpp"
 
-namespace fenko::fs_image {
+namespace fenko::disk_utils::fs_image {
 
 std::uint64_t size_in_blocks(const std::string& path, std::uint64_t block_size, std::uint64_t fallback) {
   auto st = fenko::file_status(path);
@@ -18,4 +18,4 @@ std::uint32_t time_stamp() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) & 0xFFFFFFFF);
 }
 
-}  // namespace fenko::fs_image
+}  // namespace fenko::disk_utils::fs_image

@@ -3,7 +3,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::swap {
+namespace fenko::disk_utils::swap {
 
 std::vector<std::string> parse_fstab_swap_entries(std::string_view text) {
   std::vector<std::string> entries;
@@ -20,4 +20,4 @@ std::vector<std::string> fstab_swap_entries(const std::string& path) {
   return parse_fstab_swap_entries(read_file(path).value_or(""));
 }
 
-}  // namespace fenko::swap
+}  // namespace fenko::disk_utils::swap

@@ -8,7 +8,7 @@
 #include "fenko/bytes.hpp"
 #include "fenko/files.hpp"
 
-namespace fenko::iso9660 {
+namespace fenko::disk_utils::iso9660 {
 
 std::optional<VolumeSize> parse_volume_descriptor(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kDescriptorSize) return std::nullopt;
@@ -28,4 +28,4 @@ std::optional<VolumeSize> read_volume_size(const std::string& path) {
   return parse_volume_descriptor(d);
 }
 
-}  // namespace fenko::iso9660
+}  // namespace fenko::disk_utils::iso9660

@@ -10,7 +10,7 @@
 #include "fenko/bytes.hpp"
 #include "fenko/files.hpp"
 
-namespace fenko::mbr {
+namespace fenko::disk_utils::mbr {
 namespace {
 
 constexpr std::size_t kTableOffset = 446;
@@ -102,4 +102,4 @@ std::expected<Sector, int> build_mbr_sector(std::span<const ScriptEntry> entries
   return sector;
 }
 
-}  // namespace fenko::mbr
+}  // namespace fenko::disk_utils::mbr

@@ -2,7 +2,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::mbr {
+namespace fenko::disk_utils::mbr {
 
 std::optional<std::uint8_t> parse_type(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -45,4 +45,4 @@ std::optional<ScriptEntry> parse_script_line(std::string_view line) {
   return e;
 }
 
-}  // namespace fenko::mbr
+}  // namespace fenko::disk_utils::mbr

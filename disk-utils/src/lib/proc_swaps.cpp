@@ -3,7 +3,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::swap {
+namespace fenko::disk_utils::swap {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<std::string> active_swap_names(const std::string& path) {
   return parse_active_swap_names(read_table(path));
 }
 
-}  // namespace fenko::swap
+}  // namespace fenko::disk_utils::swap

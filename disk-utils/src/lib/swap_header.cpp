@@ -11,7 +11,7 @@
 #include "fenko/bytes.hpp"
 #include "fenko/files.hpp"
 
-namespace fenko::swap {
+namespace fenko::disk_utils::swap {
 
 LabelField label_field(std::string_view label) {
   LabelField field{};
@@ -77,4 +77,4 @@ std::optional<HeaderBlock> read_header_block(int fd) {
   return block;
 }
 
-}  // namespace fenko::swap
+}  // namespace fenko::disk_utils::swap
