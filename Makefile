@@ -1,7 +1,8 @@
 # The house entry points: `make` builds everything, `make check` runs every test.
 PREFIX ?= /usr/local
 DESTDIR ?=
-BUILD_DEPS := g++ cmake ninja-build libfmt-dev libgtest-dev libgmock-dev libcrypt-dev libre2-dev clang-format-19
+# strace is run by tests, which fail (never skip) without it.
+BUILD_DEPS := g++ cmake ninja-build libfmt-dev libgtest-dev libgmock-dev libcrypt-dev libre2-dev clang-format-19 strace
 FUZZ_DEPS := clang-19 libfuzzer-19-dev
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_SECONDS ?= 60

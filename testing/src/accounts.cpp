@@ -41,7 +41,7 @@ RunOptions::Ids all_ids(uid_t id) {
 }
 
 std::string identity_probe_path() {
-  return FENKO_IDENTITY_PROBE;
+  return reachable_path(FENKO_IDENTITY_PROBE);
 }
 
 namespace {

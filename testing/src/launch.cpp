@@ -12,9 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 
 #include "guard.hpp"
@@ -33,37 +30,6 @@ const std::string& empty_dir() {
     return tmpl;
   }();
   return path;
-}
-
-// A run with dropped privileges execs a copy of the program placed in a
-// directory every user can traverse (mode 0755 under /tmp, made once per test
-// process and removed at its end), so the checkout may lie below a directory
-// the unprivileged user cannot enter, such as a home of mode 0700. The
-// programs need only the C library, so a copy runs as the original does.
-const std::string& reachable_copy(const std::string& path) {
-  static std::mutex mutex;
-  static std::map<std::string, std::string> copies;
-  static const std::string dir = [] {
-    std::string tmpl = "/tmp/fenko-programs-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) harness_errno("mkdtemp");
-    if (::chmod(tmpl.c_str(), 0755) != 0) harness_errno("chmod " + tmpl);
-    static std::string to_remove = tmpl;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(to_remove, ec);
-    });
-    return tmpl;
-  }();
-  std::lock_guard guard(mutex);
-  auto found = copies.find(path);
-  if (found != copies.end()) return found->second;
-  std::string copy =
-      dir + "/" + std::to_string(copies.size()) + "-" + std::filesystem::path(path).filename().string();
-  std::error_code ec;
-  if (!std::filesystem::copy_file(path, copy, ec))
-    throw std::runtime_error("fenko-testing: cannot copy " + path + " to " + copy + ": " + ec.message());
-  if (::chmod(copy.c_str(), 0755) != 0) harness_errno("chmod " + copy);
-  return copies.emplace(path, std::move(copy)).first->second;
 }
 
 }  // namespace
@@ -179,8 +145,7 @@ bool drain(int fd, std::string& into) {
 
 void plan_run(const std::string& path, const RunOptions& o, ChildPlan& plan,
               std::optional<TempDir>& fixtures) {
-  // Argument 0 stays what the test gives, whichever file is executed.
-  plan.path = o.drop_privileges ? reachable_copy(path) : path;
+  plan.path = path;
   plan.argv_storage.push_back(o.argv0 ? *o.argv0 : path);
   for (const auto& a : o.args) plan.argv_storage.push_back(a);
   plan.env_storage = o.env ? *o.env : default_env();

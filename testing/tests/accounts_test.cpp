@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "probe_path.hpp"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(EtcCopy, IsTheWholeEtcOfTheRunAndTheUserDatabaseReadsOnlyIt) {
   RunOptions o;
   etc.bind(o);
   o.args = {"tree", "/etc"};
-  auto r = fenko::testing::run_path(FENKO_PROBE, o);
+  auto r = fenko::testing::run_path(probe_path(), o);
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* entry :
        {"passwd (", "shadow (", "group (", "gshadow (", "shells (", "nsswitch.conf (", "extra ("})
@@ -92,11 +93,11 @@ TEST(RunBinds, PutAProgramOverAnotherPath) {
 TEST(RunBinds, RefuseRelativePaths) {
   RunOptions o;
   o.binds["relative"] = "/tmp";
-  EXPECT_THROW(fenko::testing::run_path(FENKO_PROBE, o), std::invalid_argument);
+  EXPECT_THROW(fenko::testing::run_path(probe_path(), o), std::invalid_argument);
   RunOptions both;
   both.ids = fenko::testing::all_ids(1);
   both.drop_privileges = true;
-  EXPECT_THROW(fenko::testing::run_path(FENKO_PROBE, both), std::invalid_argument);
+  EXPECT_THROW(fenko::testing::run_path(probe_path(), both), std::invalid_argument);
 }
 
 }  // namespace

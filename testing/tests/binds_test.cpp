@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fenko/testing.hpp"
+#include "probe_path.hpp"
 
 namespace ft = fenko::testing;
 
@@ -23,9 +24,9 @@ TEST_F(Binds, FileOverAProcFileSeesLaterChanges) {
   ft::RunOptions o;
   o.args = {"read", "/proc/interrupts"};
   o.binds["/proc/interrupts"] = table;
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "first\n");
+  EXPECT_EQ(ft::run_path(probe_path(), o).out, "first\n");
   ft::write_bytes(table, 0, "second");
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "second");
+  EXPECT_EQ(ft::run_path(probe_path(), o).out, "second");
 }
 
 TEST_F(Binds, DirectoryOverADirectory) {
@@ -34,9 +35,9 @@ TEST_F(Binds, DirectoryOverADirectory) {
   ft::RunOptions o;
   o.args = {"tree", target.path()};
   o.binds[target.path()] = source.path();
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "inside (3)\n");
+  EXPECT_EQ(ft::run_path(probe_path(), o).out, "inside (3)\n");
   // Nothing leaks out of the child's namespace.
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, {.args = {"tree", target.path()}}).out, "");
+  EXPECT_EQ(ft::run_path(probe_path(), {.args = {"tree", target.path()}}).out, "");
 }
 
 TEST_F(Binds, ExecutableOverAFileThatIsRun) {
@@ -45,7 +46,7 @@ TEST_F(Binds, ExecutableOverAFileThatIsRun) {
   ft::RunOptions o;
   o.args = {"args"};
   o.argv0 = "prog";
-  o.binds[target] = FENKO_PROBE;
+  o.binds[target] = probe_path();
   const ft::RunResult r = ft::run_path(target, o);
   EXPECT_EQ(r.out, "[prog]\n[args]\n");
   EXPECT_EQ(r.status, 0);
@@ -57,7 +58,7 @@ TEST_F(Binds, AlongsideFilesAndTrees) {
   o.args = {"tree", "/etc"};
   o.trees["/etc"] = {{"fstab", "tree"}};
   o.binds["/etc/fstab"] = dir.write("fstab", "bound");
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, o).out, "fstab (5)\n");
+  EXPECT_EQ(ft::run_path(probe_path(), o).out, "fstab (5)\n");
 }
 
 TEST_F(Binds, TmpfsMountedWithAChosenSource) {
@@ -72,21 +73,21 @@ TEST_F(Binds, TmpfsMountedWithAChosenSource) {
   o.args = {"read", "/proc/self/mounts"};
   o.mounts[target] = "/dev/fixture\x07";
   // The kernel escapes only blank, tab, newline and backslash.
-  const auto r = ft::run_path(FENKO_PROBE, o);
+  const auto r = ft::run_path(probe_path(), o);
   EXPECT_NE(r.out.find("\n/dev/fixture\x07 " + target + " tmpfs rw"), std::string::npos) << r.out;
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, {.args = {"read", "/proc/self/mounts"}}).out.find(target),
+  EXPECT_EQ(ft::run_path(probe_path(), {.args = {"read", "/proc/self/mounts"}}).out.find(target),
             std::string::npos);
 }
 
 TEST(BindsOptions, PathsMustBeAbsolute) {
   ft::RunOptions o;
   o.binds["relative"] = "/tmp";
-  EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
+  EXPECT_THROW(ft::run_path(probe_path(), o), std::invalid_argument);
   o.binds = {{"/tmp", "relative"}};
-  EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
+  EXPECT_THROW(ft::run_path(probe_path(), o), std::invalid_argument);
   o.binds.clear();
   o.mounts["relative"] = "none";
-  EXPECT_THROW(ft::run_path(FENKO_PROBE, o), std::invalid_argument);
+  EXPECT_THROW(ft::run_path(probe_path(), o), std::invalid_argument);
 }
 
 }  // namespace

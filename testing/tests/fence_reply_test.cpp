@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "probe_path.hpp"
 
 namespace ft = fenko::testing;
 
@@ -32,7 +33,7 @@ TEST(FenceReply, BytesGoIntoTheCallersBuffer) {
     ft::RunOptions o;
     o.args = {"syslog-read", "64"};
     o.fence = {c.rule};
-    const ft::RunResult r = ft::run_path(FENKO_PROBE, o);
+    const ft::RunResult r = ft::run_path(probe_path(), o);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.fenced.size(), 1u);

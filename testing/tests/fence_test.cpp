@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "probe_path.hpp"
 
 namespace ft = fenko::testing;
 
@@ -26,7 +27,7 @@ ft::RunResult probe(std::vector<std::string> args, std::vector<ft::FenceRule> fe
   o.args = std::move(args);
   o.fence = std::move(fence);
   o.drop_privileges = drop;
-  return ft::run_path(FENKO_PROBE, o);
+  return ft::run_path(probe_path(), o);
 }
 
 std::string errno_line(int err) {

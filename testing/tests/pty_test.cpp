@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "probe_path.hpp"
+
 namespace ft = fenko::testing;
 
 namespace {
@@ -21,7 +23,7 @@ ft::RunOptions with_args(std::vector<std::string> args) {
 }
 
 TEST(PtySession, ControllingTerminalReadAndWrite) {
-  ft::PtySession s(FENKO_PROBE, with_args({"tty"}));
+  ft::PtySession s(probe_path(), with_args({"tty"}));
   // Standard error is a pipe of its own; the terminal starts cooked.
   ASSERT_TRUE(s.read_until("leader=yes\r\n"));
   EXPECT_EQ(s.take(), "tty=110 size=30x100 ctty=yes leader=yes\r\n");
@@ -37,7 +39,7 @@ TEST(PtySession, ControllingTerminalReadAndWrite) {
 }
 
 TEST(PtySession, WithoutControllingTerminal) {
-  ft::PtySession s(FENKO_PROBE, with_args({"tty"}), false);
+  ft::PtySession s(probe_path(), with_args({"tty"}), false);
   ASSERT_TRUE(s.read_until("\r\n"));
   EXPECT_EQ(s.take(), "tty=110 size=30x100 ctty=no leader=yes\r\n");
   // The hang-up ends its read instead of a signal ending it.
@@ -48,7 +50,7 @@ TEST(PtySession, WithoutControllingTerminal) {
 }
 
 TEST(PtySession, StandardErrorAndStatus) {
-  ft::PtySession s(FENKO_PROBE, with_args({"say", "out\n", "err\n"}));
+  ft::PtySession s(probe_path(), with_args({"say", "out\n", "err\n"}));
   const ft::RunResult r = s.wait();
   EXPECT_EQ(r.out, "out\r\n");
   EXPECT_EQ(r.err, "err\n");
@@ -56,11 +58,11 @@ TEST(PtySession, StandardErrorAndStatus) {
 }
 
 TEST(PtySession, PromptOnStandardErrorAndTheInterruptKey) {
-  ft::PtySession said(FENKO_PROBE, with_args({"say", "out\n", "err\n"}));
+  ft::PtySession said(probe_path(), with_args({"say", "out\n", "err\n"}));
   EXPECT_TRUE(said.read_err_until("err\n"));
   EXPECT_EQ(said.wait().err, "err\n");
 
-  ft::PtySession s(FENKO_PROBE, with_args({"tty"}));
+  ft::PtySession s(probe_path(), with_args({"tty"}));
   ASSERT_TRUE(s.read_until("leader=yes\r\n"));
   EXPECT_FALSE(s.read_err_until("never", std::chrono::milliseconds(50)));
   s.write(ft::PtySession::kInterrupt);
@@ -70,7 +72,7 @@ TEST(PtySession, PromptOnStandardErrorAndTheInterruptKey) {
 }
 
 TEST(PtySession, ResizeSendsTheWindowChange) {
-  ft::PtySession s(FENKO_PROBE, with_args({"winch"}));
+  ft::PtySession s(probe_path(), with_args({"winch"}));
   ASSERT_TRUE(s.read_until("waiting\r\n"));
   s.take();
   s.resize(5, 40);
@@ -79,7 +81,7 @@ TEST(PtySession, ResizeSendsTheWindowChange) {
 }
 
 TEST(PtySession, ReadUntilGivesUpAtTheLimit) {
-  ft::PtySession s(FENKO_PROBE, with_args({"hang"}));
+  ft::PtySession s(probe_path(), with_args({"hang"}));
   EXPECT_FALSE(s.read_until("never", std::chrono::milliseconds(100)));
   const ft::RunResult r = s.wait(std::chrono::milliseconds(100));
   EXPECT_TRUE(r.timed_out);
@@ -90,12 +92,12 @@ TEST(PtySession, FixturesAndFence) {
   if (!ft::have_root()) GTEST_SKIP() << "needs root and mount namespaces";
   ft::RunOptions o = with_args({"read", "/proc/swaps"});
   o.files["/proc/swaps"] = "fixture\n";
-  ft::PtySession s(FENKO_PROBE, o);
+  ft::PtySession s(probe_path(), o);
   EXPECT_EQ(s.wait().out, "fixture\r\n");
 
   o.args = {"syslog-read", "16"};
   o.fence = {{.syscall = "syslog", .error = 0, .buffer_arg = 1, .reply = "log"}};
-  ft::PtySession fenced(FENKO_PROBE, o);
+  ft::PtySession fenced(probe_path(), o);
   const ft::RunResult r = fenced.wait();
   EXPECT_EQ(r.out, "3\r\nlog");
   EXPECT_EQ(r.fenced.size(), 1u);

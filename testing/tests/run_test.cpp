@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "probe_path.hpp"
 
 namespace ft = fenko::testing;
 
 namespace {
 
 ft::RunResult probe(ft::RunOptions o) {
-  return ft::run_path(FENKO_PROBE, o);
+  return ft::run_path(probe_path(), o);
 }
 
 ft::RunOptions with_args(std::vector<std::string> args) {
@@ -33,7 +34,7 @@ ft::RunOptions with_args(std::vector<std::string> args) {
 TEST(Run, ArgumentsAndArgv0) {
   ft::RunOptions o = with_args({"args", "a b", ""});
   auto r = probe(o);
-  EXPECT_EQ(r.out, std::string("[") + FENKO_PROBE + "]\n[args]\n[a b]\n[]\n");
+  EXPECT_EQ(r.out, std::string("[") + probe_path() + "]\n[args]\n[a b]\n[]\n");
   o.argv0 = "/some/where/name";
   EXPECT_EQ(probe(o).out, "[/some/where/name]\n[args]\n[a b]\n[]\n");
   o.argv0 = "";
@@ -329,19 +330,22 @@ TEST_F(Namespaces, DropPrivileges) {
 }
 
 // A checkout below a directory the unprivileged user cannot enter (a home
-// of mode 0700): the run still reaches the program, and argument 0 is the
-// path the test gave.
+// of mode 0700): the run reaches the program through its reachable path, and
+// argument 0 is what the test gave.
 TEST_F(Namespaces, DropPrivilegesFromAClosedDirectory) {
   ft::TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
   const std::string closed = dir.file("fenko_probe");
-  std::filesystem::copy_file(FENKO_PROBE, closed);
+  std::filesystem::copy_file(probe_path(), closed);
   ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+  const std::string path = ft::reachable_path(closed);
   ft::RunOptions o = with_args({"ids"});
   o.drop_privileges = true;
-  ft::expect_result(ft::run_path(closed, o), "uid=65534 gid=65534 groups=0\n", "", 0);
+  ft::expect_result(ft::run_path(path, o), "uid=65534 gid=65534 groups=0\n", "", 0);
   o.args = {"args"};
-  ft::expect_result(ft::run_path(closed, o), "[" + closed + "]\n[args]\n", "", 0);
+  ft::expect_result(ft::run_path(path, o), "[" + path + "]\n[args]\n", "", 0);
+  o.argv0 = closed;
+  ft::expect_result(ft::run_path(path, o), "[" + closed + "]\n[args]\n", "", 0);
 }
 
 }  // namespace

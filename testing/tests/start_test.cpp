@@ -7,13 +7,14 @@
 #include <string>
 
 #include "fenko/testing.hpp"
+#include "probe_path.hpp"
 
 namespace ft = fenko::testing;
 
 namespace {
 
 TEST(Started, OutputAndStatusAtTheEnd) {
-  ft::Started started(FENKO_PROBE, {.args = {"say", "to out", "to err"}});
+  ft::Started started(probe_path(), {.args = {"say", "to out", "to err"}});
   const ft::RunResult r = started.wait();
   EXPECT_EQ(r.out, "to out");
   EXPECT_EQ(r.err, "to err");
@@ -22,12 +23,12 @@ TEST(Started, OutputAndStatusAtTheEnd) {
 }
 
 TEST(Started, StoppedBySignalOrKilledAtTheTimeLimit) {
-  ft::Started stopped(FENKO_PROBE, {.args = {"hang"}});
+  ft::Started stopped(probe_path(), {.args = {"hang"}});
   EXPECT_GT(stopped.pid(), 0);
   const ft::RunResult r = stopped.stop(SIGTERM);
   EXPECT_EQ(r.signal, SIGTERM);
   EXPECT_EQ(r.status, -1);
-  ft::Started hanging(FENKO_PROBE, {.args = {"hang"}});
+  ft::Started hanging(probe_path(), {.args = {"hang"}});
   EXPECT_TRUE(hanging.wait(std::chrono::milliseconds(200)).timed_out);
 }
 
@@ -37,14 +38,14 @@ TEST(Started, LaterRunsInItsMountNamespace) {
   ft::RunOptions o;
   o.args = {"hang"};
   o.trees[dir.path()] = {{"inside", "abc"}};
-  ft::Started holder(FENKO_PROBE, o);
+  ft::Started holder(probe_path(), o);
   ft::RunOptions there;
   there.args = {"tree", dir.path()};
   there.mount_namespace_of = holder.pid();
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, there).out, "inside (3)\n");
-  EXPECT_EQ(ft::run_path(FENKO_PROBE, {.args = {"tree", dir.path()}}).out, "");
+  EXPECT_EQ(ft::run_path(probe_path(), there).out, "inside (3)\n");
+  EXPECT_EQ(ft::run_path(probe_path(), {.args = {"tree", dir.path()}}).out, "");
   there.files["/etc/hostname"] = "x";
-  EXPECT_THROW(ft::run_path(FENKO_PROBE, there), std::invalid_argument);
+  EXPECT_THROW(ft::run_path(probe_path(), there), std::invalid_argument);
 }
 
 }  // namespace

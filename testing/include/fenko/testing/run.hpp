@@ -18,8 +18,19 @@
 namespace fenko::testing {
 
 // Absolute path of a built program ("qzaddpart") and of the directory that
-// holds the programs under their command names.
+// holds the programs under their command names. The path is that of the file
+// a run executes: see reachable_path.
 std::string bin_path(std::string_view program);
+// The file to execute for the program at `path`. When other users cannot
+// reach it (a directory above it lacks the search bit for others, as with a
+// checkout in a home of mode 0700), a copy every user can execute: mode 0755
+// under the program's own file name, in a directory of mode 0755 under /tmp
+// (one per directory of originals, made once per test process and removed
+// at its end); otherwise `path` itself. bin_path() and identity_probe_path()
+// return through it, so a run as another user or in a new user namespace,
+// a path handed to a shell and a comparison with /proc/PID/exe all name the
+// file that is executed.
+std::string reachable_path(const std::string& path);
 std::string commands_dir();
 std::string source_dir();
 bool sanitized_build();
@@ -181,10 +192,8 @@ struct RunOptions {
   int new_namespaces = 0;
 
   std::vector<FenceRule> fence;  // installed right before exec
-  // setgroups({}), gid and uid 65534 right before exec. The program runs
-  // from a copy in a directory that user can traverse (argument 0 stays the
-  // same), so the checkout may lie anywhere; the fixtures it must reach have
-  // to be accessible to that user (TempDir is mode 0755, its files 0644
+  // setgroups({}), gid and uid 65534 right before exec. The fixtures the
+  // program must reach have to be accessible to that user (TempDir is mode 0755, its files 0644
   // unless written with another mode).
   bool drop_privileges = false;
   // Real, effective and saved user and group IDs and the supplementary
