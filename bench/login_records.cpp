@@ -80,7 +80,9 @@ void write_records(const std::string& path) {
   std::string chunk;
   for (std::uint64_t i = 0; i < kRecords; ++i) {
     std::array<std::uint8_t, kUtmpSize> r{};
-    const auto put = [&](std::size_t at, std::string_view text) { text.copy(reinterpret_cast<char*>(r.data()) + at, text.size()); };
+    const auto put = [&](std::size_t at, std::string_view text) {
+      text.copy(reinterpret_cast<char*>(r.data()) + at, text.size());
+    };
     fenko::store_le16(r, i % 5 == 4 ? 6 : (i % 2 == 0 ? 7 : 8));
     put(8, "pts/" + std::to_string(i % 40));
     put(44, kUsers[i % 6]);
@@ -112,8 +114,9 @@ int main(int argc, char** argv) {
     const auto [t_run, t_dd] = time_pair(run, dd, runs);
     const double ratio = t_run / t_dd;
     missed |= ratio > 2.0;
-    fenko::out("{:<24} highest user ID 10^8: {:.3f} s, dd bs=64K: {:.3f} s, ratio {:.2f} (goal: at most 2.00){}\n",
-               "faillog", t_run, t_dd, ratio, ratio > 2.0 ? "  MISSED" : "");
+    fenko::out(
+        "{:<24} highest user ID 10^8: {:.3f} s, dd bs=64K: {:.3f} s, ratio {:.2f} (goal: at most 2.00){}\n",
+        "faillog", t_run, t_dd, ratio, ratio > 2.0 ? "  MISSED" : "");
   }
 
   // Each listing runs as the child of the small peak program, which writes
@@ -127,8 +130,8 @@ int main(int argc, char** argv) {
     if (!peak) fenko::fail("{}: not a number", peak_file);
     const bool over = *peak >= kMemoryGoalKib;
     missed |= over;
-    fenko::out("{:<24} 1,000,000 records: {:.3f} s, peak memory {} KiB (goal: under {} KiB){}\n", name, seconds,
-               *peak, kMemoryGoalKib, over ? "  MISSED" : "");
+    fenko::out("{:<24} 1,000,000 records: {:.3f} s, peak memory {} KiB (goal: under {} KiB){}\n", name,
+               seconds, *peak, kMemoryGoalKib, over ? "  MISSED" : "");
   }
   ::unlink(peak_file.c_str());
 
@@ -137,8 +140,10 @@ int main(int argc, char** argv) {
     const auto [t_unset, t_set] = time_pair({words, {}}, {words, {"TZ=:/etc/localtime"}}, runs);
     const double ratio = t_unset / t_set;
     missed |= ratio > 1.05;
-    fenko::out("{:<24} 1,000,000 records, TZ unset: {:.3f} s, TZ set: {:.3f} s, ratio {:.2f} (goal: at most 1.05){}\n",
-               name, t_unset, t_set, ratio, ratio > 1.05 ? "  MISSED" : "");
+    fenko::out(
+        "{:<24} 1,000,000 records, TZ unset: {:.3f} s, TZ set: {:.3f} s, ratio {:.2f} (goal: at most "
+        "1.05){}\n",
+        name, t_unset, t_set, ratio, ratio > 1.05 ? "  MISSED" : "");
   }
 
   ::unlink(faillog.c_str());
