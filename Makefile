@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 # Every tracked C++ file but the generated tables.
 FORMAT_FILES = git ls-files -z -- '*.cpp' '*.hpp' ':(exclude)platform/src/unicode_tables.cpp'
 
-.PHONY: all deps build check sanitize sanitize-check fuzz-deps fuzz install bench clean format format-check
+.PHONY: all deps build check sanitize sanitize-check fuzz-deps fuzz install bench clean format format-check house-check
 
 all: build
 
@@ -72,6 +72,11 @@ format: deps
 
 format-check: deps
 	$(FORMAT_FILES) | xargs -0 clang-format-19 --dry-run -Werror
+
+# The patterns the house keeps out (tools/house_check.sh), and the check's own test.
+house-check:
+	bash tools/house_check_test.sh
+	bash tools/house_check.sh
 
 clean:
 	rm -rf build build-sanitize build-fuzz
