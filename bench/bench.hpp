@@ -73,6 +73,20 @@ inline double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Median times of two runs taken alternately, after one uncounted run of
+// each; `measure(run)` gives the wall time of one run.
+template <typename Run, typename Measure>
+std::pair<double, double> time_pair(const Run& a, const Run& b, std::uint32_t runs, Measure measure) {
+  measure(a);
+  measure(b);
+  std::vector<double> ta, tb;
+  for (std::uint32_t i = 0; i < runs; ++i) {
+    ta.push_back(measure(a));
+    tb.push_back(measure(b));
+  }
+  return {median(ta), median(tb)};
+}
+
 // "[-n RUNS] [DIR]", each with its default.
 struct Options {
   std::uint32_t runs;

@@ -43,18 +43,6 @@ double measure(const Run& run) {
   return fenko::bench::time_run(run.words, "/dev/null", "/dev/null", run.env);
 }
 
-// Median times of two runs taken alternately.
-std::pair<double, double> time_pair(const Run& a, const Run& b, std::uint32_t runs) {
-  measure(a);
-  measure(b);
-  std::vector<double> ta, tb;
-  for (std::uint32_t i = 0; i < runs; ++i) {
-    ta.push_back(measure(a));
-    tb.push_back(measure(b));
-  }
-  return {fenko::bench::median(ta), fenko::bench::median(tb)};
-}
-
 std::string program(std::string_view name) {
   return std::string(FENKO_BIN_DIR) + "/" + std::string(name);
 }
@@ -111,7 +99,7 @@ int main(int argc, char** argv) {
   {
     const Run run = {{program("qzfaillog"), "-f", faillog}, {}};
     const Run dd = {{"/usr/bin/dd", "if=" + faillog, "of=/dev/null", "bs=64K"}, {}};
-    const auto [t_run, t_dd] = time_pair(run, dd, runs);
+    const auto [t_run, t_dd] = fenko::bench::time_pair(run, dd, runs, measure);
     const double ratio = t_run / t_dd;
     missed |= ratio > 2.0;
     fenko::out(
@@ -137,7 +125,8 @@ int main(int argc, char** argv) {
 
   for (const std::string_view name : {"lastb", "last"}) {
     const std::vector<std::string> words = {program("qz" + std::string(name)), "-f", records};
-    const auto [t_unset, t_set] = time_pair({words, {}}, {words, {"TZ=:/etc/localtime"}}, runs);
+    const auto [t_unset, t_set] =
+        fenko::bench::time_pair(Run{words, {}}, Run{words, {"TZ=:/etc/localtime"}}, runs, measure);
     const double ratio = t_unset / t_set;
     missed |= ratio > 1.05;
     fenko::out(

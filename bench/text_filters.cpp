@@ -47,18 +47,6 @@ double measure(const Run& run) {
   return fenko::bench::time_run(run.words, run.input);
 }
 
-// Median times of two runs taken alternately.
-std::pair<double, double> time_pair(const Run& a, const Run& b, std::uint32_t runs) {
-  measure(a);
-  measure(b);
-  std::vector<double> ta, tb;
-  for (std::uint32_t i = 0; i < runs; ++i) {
-    ta.push_back(measure(a));
-    tb.push_back(measure(b));
-  }
-  return {fenko::bench::median(ta), fenko::bench::median(tb)};
-}
-
 // A fixed pseudo-random sequence, the same in every run.
 struct Random {
   std::uint64_t state = 0x9E3779B97F4A7C15u;
@@ -158,7 +146,7 @@ int main(int argc, char** argv) {
       {"col", {{program("qzcol")}, lines}},
   };
   for (const auto& [name, run] : filters) {
-    const auto [t_filter, t_cut] = time_pair(run, cut, runs);
+    const auto [t_filter, t_cut] = fenko::bench::time_pair(run, cut, runs, measure);
     const double ratio = t_cut / t_filter;
     missed |= ratio < 0.5;
     fenko::out(
@@ -170,7 +158,7 @@ int main(int argc, char** argv) {
   const Run od = {{"/usr/bin/od", "-A", "x", "-t", "x1z", "-v", bytes}};
   const Run hexdump = {{program("qzhexdump"), "-C", bytes}};
   {
-    const auto [t_hexdump, t_od] = time_pair(hexdump, od, runs);
+    const auto [t_hexdump, t_od] = fenko::bench::time_pair(hexdump, od, runs, measure);
     const double ratio = t_od / t_hexdump;
     missed |= ratio < 1.0;
     fenko::out(
