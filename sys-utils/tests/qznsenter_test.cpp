@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fenko/testing.hpp"
@@ -29,6 +30,15 @@ std::string machine_hostname() {
 std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
+}
+
+// The text without its lines that contain `part`.
+std::string without_lines_containing(const std::string& text, std::string_view part) {
+  std::istringstream lines(text);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) == std::string::npos) kept += line + "\n";
+  return kept;
 }
 
 // The namespace files opened, the look-up of the caller's own user namespace
@@ -192,7 +202,10 @@ TEST(Nsenter, FromInsideAMountNamespaceWithAnotherProc) {
     // Process 1 of the target's /proc is the target itself.
     const std::vector<std::string> inner =
         joined(joined({"--", kNsenter, "-t", "1"}, c.kinds), kShowHostname);
-    const auto r = fenko::testing::run("qznsenter", path.options(joined({"-t", target.id(), "-m"}, inner)));
+    auto r = fenko::testing::run("qznsenter", path.options(joined({"-t", target.id(), "-m"}, inner)));
+    // A sanitizer runtime started where /proc/self names nothing says so.
+    if (fenko::testing::sanitized_build())
+      r.err = without_lines_containing(r.err, "reading executable name failed");
     fenko::testing::expect_result(r, c.hostname + "\n", "", 0);
   }
 }

@@ -352,9 +352,11 @@ TEST_F(Namespaces, DropPrivilegesFromAClosedDirectory) {
 
 namespace {
 
+// Both runs hold more than any start-up (a sanitizer runtime's included), so
+// their peaks differ by the 64 MiB between them.
 TEST(Run, PeakResidentSize) {
-  const auto small = probe(with_args({"touch", "0"}));
-  const auto large = probe(with_args({"touch", "64"}));
+  const auto small = probe(with_args({"touch", "32"}));
+  const auto large = probe(with_args({"touch", "96"}));
   ASSERT_EQ(small.status, 0);
   ASSERT_EQ(large.status, 0);
   EXPECT_GT(small.peak_rss_kib, 0);
