@@ -53,6 +53,9 @@ struct Timed {
   Clock::time_point end;
 };
 Timed timed_run(std::vector<std::string> args) {
+  // From a checkout others cannot reach, the first use copies the program:
+  // that copy is not the program's time.
+  (void)fenko::testing::bin_path("qzwaitpid");
   const auto start = Clock::now();
   auto r = fenko::testing::run("qzwaitpid", std::move(args));
   const auto end = Clock::now();
