@@ -74,8 +74,9 @@ function(fenko_add_tests dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   get_filename_component(owner ${dir} DIRECTORY)
   get_filename_component(owner ${owner} NAME)
-  # One executable per kind of test, each test still a test of its own:
-  # linking one executable per file cost more than compiling the files.
+  # One executable per kind of test, each test still a test of its own (one
+  # executable per file meant linking the testing library and its debug
+  # information some two hundred times).
   #   unit    everything else
   #   device  *_device_test.cpp: tests that use real kernel devices (loop and
   #           zram devices); they share kernel objects with every other such
