@@ -106,6 +106,10 @@ function(fenko_add_tests dir)
     target_link_libraries(${target} PRIVATE ${ARGN} fenko_testing fenko_platform
                           GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # The test files themselves are built for a quick build: they were most
+    # of its time, and their speed is not what they measure. The programs and
+    # libraries they check keep the build type's options.
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
     if(kind STREQUAL "device")
       set(props LABELS root RESOURCE_LOCK block_devices)
     else()
