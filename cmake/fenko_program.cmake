@@ -74,8 +74,9 @@ function(fenko_add_tests dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   get_filename_component(owner ${dir} DIRECTORY)
   get_filename_component(owner ${owner} NAME)
-  # One executable per kind of test, each test still a test of its own:
-  # linking one executable per file cost more than compiling the files.
+  # One executable per kind of test, each test still a test of its own (one
+  # executable per file meant linking the testing library and its debug
+  # information some two hundred times).
   #   unit    everything else
   #   device  *_device_test.cpp: tests that use real kernel devices (loop and
   #           zram devices); they share kernel objects with every other such
@@ -105,6 +106,10 @@ function(fenko_add_tests dir)
     target_link_libraries(${target} PRIVATE ${ARGN} fenko_testing fenko_platform
                           GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # The test files themselves are built for a quick build: they were most
+    # of its time, and their speed is not what they measure. The programs and
+    # libraries they check keep the build type's options.
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
     if(kind STREQUAL "device")
       set(props LABELS root RESOURCE_LOCK block_devices)
     else()
