@@ -13,7 +13,7 @@ namespace {
 using fenko::testing::RunOptions;
 
 TEST(IdentityProbe, ReportsArgvIdsGroupsEnvironmentAndTheRestOfItsInput) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   RunOptions o;
   o.argv0 = "-sh";
   o.args = {"-c", "a b"};
@@ -45,7 +45,7 @@ TEST(IdentityProbe, ReportsArgvIdsGroupsEnvironmentAndTheRestOfItsInput) {
 }
 
 TEST(IdentityProbe, WritesItsReportToTheNamedFileUnderAnyIds) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   fenko::testing::ProbeReportFile file;
   RunOptions o;
   o.env = std::vector<std::string>{file.env_entry()};
@@ -60,7 +60,7 @@ TEST(IdentityProbe, WritesItsReportToTheNamedFileUnderAnyIds) {
 }
 
 TEST(EtcCopy, IsTheWholeEtcOfTheRunAndTheUserDatabaseReadsOnlyIt) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   const fenko::testing::EtcCopy etc({.passwd = "root:x:0:0::/root:/bin/sh\nzed:x:5001:5002::/z:/bin/zsh\n",
                                      .shadow = "zed:!:1::::::\n",
                                      .group = "root:x:0:\nzed:x:5002:\n",
@@ -79,7 +79,7 @@ TEST(EtcCopy, IsTheWholeEtcOfTheRunAndTheUserDatabaseReadsOnlyIt) {
 }
 
 TEST(RunBinds, PutAProgramOverAnotherPath) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   fenko::testing::TempDir dir;
   const std::string target = dir.write("target", "not a program\n", 0755);
   RunOptions o;

@@ -13,9 +13,7 @@ namespace {
 
 class Binds : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!ft::have_root()) GTEST_SKIP() << "needs root and mount namespaces";
-  }
+  void SetUp() override { skip_unless_root(); }
 };
 
 TEST_F(Binds, FileOverAProcFileSeesLaterChanges) {

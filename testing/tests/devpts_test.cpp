@@ -23,7 +23,7 @@ ft::RunOptions devpts_run(std::vector<std::string> args) {
 }
 
 TEST(PrivateDevpts, OnlyTheTerminalsOfTheTest) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   ft::RunOptions o = devpts_run({"pts"});
   o.terminals = {{}, {.owner = 1000, .group = 5, .mode = 0600}, {.stopped = true}};
   const ft::RunResult r = ft::run_path(probe_path(), o);
@@ -42,7 +42,7 @@ TEST(PrivateDevpts, OnlyTheTerminalsOfTheTest) {
 }
 
 TEST(PrivateDevpts, ModesHoldForAnUnprivilegedProgram) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   ft::RunOptions o = devpts_run({"pts"});
   o.terminals = {{.mode = 0600}, {.owner = 65534, .mode = 0600}, {.mode = 0622}};
   o.drop_privileges = true;
@@ -57,7 +57,7 @@ TEST(PrivateDevpts, ModesHoldForAnUnprivilegedProgram) {
 }
 
 TEST(PrivateDevpts, StandardInputTerminalAndItsModeAtTheEnd) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   ft::RunOptions o = devpts_run({"stdin-tty", "600"});
   o.terminals = {{}, {.mode = 0620}};
   o.stdin_terminal = 1;
@@ -70,7 +70,7 @@ TEST(PrivateDevpts, StandardInputTerminalAndItsModeAtTheEnd) {
 }
 
 TEST(PrivateDevpts, TheRunsOwnTerminalComesFirst) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   ft::RunOptions o = devpts_run({"pts"});
   o.pty = true;
   o.terminals = {{.mode = 0600}};
@@ -83,7 +83,7 @@ TEST(PrivateDevpts, TheRunsOwnTerminalComesFirst) {
 }
 
 TEST(PrivateDevpts, SessionOnAPrivateTerminal) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   ft::RunOptions o = devpts_run({"tty"});
   o.rows = 30;
   o.cols = 100;

@@ -27,7 +27,7 @@ void expect_refused(const std::string& path, const ft::RunOptions& o, const std:
 }
 
 TEST(Guard, RefusesWithoutTmpfsTrees) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::string chcpu = ft::bin_path("qzchcpu");
   const std::string rtcwake = ft::bin_path("qzrtcwake");
 
@@ -54,7 +54,7 @@ TEST(Guard, RefusesWithoutTmpfsTrees) {
 }
 
 TEST(Guard, LetsThroughWithTheTrees) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   ft::RunOptions o;
   o.trees["/sys/devices/system/cpu"] = {{"online", "0-2\n"}, {"present", "0-3\n"}};
   ft::with_hardware_trees(o);

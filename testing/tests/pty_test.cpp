@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fenko/testing/expect.hpp"
 #include "probe_path.hpp"
 
 namespace ft = fenko::testing;
@@ -89,7 +90,7 @@ TEST(PtySession, ReadUntilGivesUpAtTheLimit) {
 }
 
 TEST(PtySession, FixturesAndFence) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root and mount namespaces";
+  skip_unless_root();
   ft::RunOptions o = with_args({"read", "/proc/swaps"});
   o.files["/proc/swaps"] = "fixture\n";
   ft::PtySession s(probe_path(), o);

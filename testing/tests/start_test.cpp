@@ -33,7 +33,7 @@ TEST(Started, StoppedBySignalOrKilledAtTheTimeLimit) {
 }
 
 TEST(Started, LaterRunsInItsMountNamespace) {
-  if (!ft::have_root()) GTEST_SKIP() << "needs root and mount namespaces";
+  skip_unless_root();
   ft::TempDir dir;
   ft::RunOptions o;
   o.args = {"hang"};

@@ -76,11 +76,12 @@ std::vector<T> with_paths(const std::vector<T>& items, const Tokens& tokens) {
 }  // namespace fenko::testing
 
 // Ends the test as skipped unless it runs as root with mount namespaces (see
-// have_root); a macro, because GTEST_SKIP leaves only the function it is
-// written in.
-#define skip_unless_root()                                                                 \
-  do {                                                                                     \
-    if (!::fenko::testing::have_root()) GTEST_SKIP() << "needs root and mount namespaces"; \
+// have_root), with an optional word on what the test needs them for; a macro,
+// because GTEST_SKIP leaves only the function it is written in.
+#define skip_unless_root(...)                                                               \
+  do {                                                                                      \
+    if (!::fenko::testing::have_root())                                                     \
+      GTEST_SKIP() << "needs root and mount namespaces" __VA_OPT__(<< ": " << __VA_ARGS__); \
   } while (false)
 
 // The same for tests that attach loop devices (see have_loop_devices).
