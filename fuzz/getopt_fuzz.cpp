@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     args.push_back(input.substr(start, end - start));
     start = end + 1;
   }
-  const auto parsed = fenko::getopt::read_command_line(args);
-  const std::string line = fenko::getopt::normalise(parsed);
+  const auto parsed = fenko::misc_utils::getopt::read_command_line(args);
+  const std::string line = fenko::misc_utils::getopt::normalise(parsed);
   FUZZ_CHECK(line.size() >= 4 && line.front() == ' ' && line.back() == '\n');
   int bare_dashes = 0;
   const auto words = shell_words(std::string_view(line).substr(0, line.size() - 1), bare_dashes);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(bare_dashes >= 1);
   for (const auto& arg : args) {
     int dashes = 0;
-    const std::string q = fenko::getopt::quoted(arg);
+    const std::string q = fenko::misc_utils::getopt::quoted(arg);
     const auto back = shell_words(q, dashes);
     FUZZ_CHECK(back.size() == 1 && back[0] == arg);
   }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::map<std::string, int> named = {{"name", 1}, {"gone", 2}, {"far", 99}};
   const std::vector<std::optional<std::string_view>> empty = {"", "", std::nullopt};
-  const std::string plain = fenko::expand_replacement(text, empty, named);
+  const std::string plain = fenko::misc_utils::expand_replacement(text, empty, named);
   FUZZ_CHECK(plain.size() <= text.size());
   if (text.find('$') == std::string_view::npos) FUZZ_CHECK(plain == text);
   // The result without its "$" signs is a subsequence of the replacement.
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++at;
   }
   const std::vector<std::optional<std::string_view>> full = {"whole", "g1", std::nullopt};
-  const std::string expanded = fenko::expand_replacement(text, full, named);
+  const std::string expanded = fenko::misc_utils::expand_replacement(text, full, named);
   FUZZ_CHECK(expanded.size() <= text.size() * 5);
   return 0;
 }

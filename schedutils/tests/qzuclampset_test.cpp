@@ -13,12 +13,12 @@
 
 namespace {
 
+using fenko::schedutils::sched_attr;
 using fenko::testing::CommandPath;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::SleepingChild;
-using schedutils::sched_attr;
 
 sched_attr attr_of(pid_t pid) {
   sched_attr attr{};

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::calendar {
+namespace fenko::misc_utils::calendar {
 
 struct YearMonth {
   std::int64_t year = 1970;
@@ -40,4 +40,4 @@ std::string centred(std::string_view text, std::size_t width);
 // after the last day. Every line ends with "\n".
 std::string month_layout(YearMonth month, bool monday_first);
 
-}  // namespace fenko::calendar
+}  // namespace fenko::misc_utils::calendar

@@ -58,7 +58,7 @@ void print_partitions(const std::string& disk, bool bytes) {
     const std::string dev = read_sysfs(disk_dir + "/" + part + "/dev");
     const std::string size = read_sysfs(disk_dir + "/" + part + "/size");
     print_row("├─" + fenko::pad_right(part, 10), dev, "", "", size_text(size, bytes), "part",
-              fenko::find_mountpoint("/dev/" + part));
+              fenko::misc_utils::find_mountpoint("/dev/" + part));
   }
 }
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     const std::string removable = read_sysfs(dir + "/removable");
     const std::string size = read_sysfs(dir + "/size");
     print_row(name, dev, removable, ro, size_text(size, args.bytes), "disk",
-              fenko::find_mountpoint("/dev/" + name));
+              fenko::misc_utils::find_mountpoint("/dev/" + name));
     print_partitions(name, args.bytes);
   }
   return 0;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
              {.id = "file", .short_name = 'f', .help = "Use file as additional source of randomness"})
       .parse(argc, argv);
 
-  auto cookie = fenko::cookie::new_cookie();
+  auto cookie = fenko::misc_utils::cookie::new_cookie();
   if (!cookie) fenko::fail("{}", cookie.error());
   if (args.verbose) {
     // Fixed texts: the file is named, never opened.

@@ -54,7 +54,7 @@ bool runs_this_program(std::int32_t pid) {
 [[noreturn]] void stop_daemon() {
   const auto text = fenko::read_text_file(std::string(kPidPath));
   if (!text) kill_failed(text.error().text());
-  const auto pid = fenko::uuidd::parse_pid_file(*text);
+  const auto pid = fenko::misc_utils::uuidd::parse_pid_file(*text);
   if (!pid) kill_failed("invalid pid file");
   // The pid file may outlive its daemon, and its number may since have gone
   // to another process: only a live process of this program is signalled.
@@ -97,7 +97,8 @@ void detach() {
 void write_pid_file() {
   auto file = fenko::open_file(std::string(kPidPath), O_WRONLY | O_CREAT | O_TRUNC);
   if (!file) return;
-  (void)fenko::write_all(file->get(), fenko::uuidd::pid_file_text(static_cast<std::int32_t>(::getpid())));
+  (void)fenko::write_all(file->get(),
+                         fenko::misc_utils::uuidd::pid_file_text(static_cast<std::int32_t>(::getpid())));
 }
 
 // The request byte of a connection; no value when the connection ended, the

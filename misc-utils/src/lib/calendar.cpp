@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace fenko::calendar {
+namespace fenko::misc_utils::calendar {
 namespace {
 
 // Division rounding towards minus infinity.
@@ -80,4 +80,4 @@ std::string month_layout(YearMonth m, bool monday_first) {
   return out;
 }
 
-}  // namespace fenko::calendar
+}  // namespace fenko::misc_utils::calendar

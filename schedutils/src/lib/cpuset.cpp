@@ -7,7 +7,7 @@
 
 #include "fenko/text.hpp"
 
-namespace schedutils {
+namespace fenko::schedutils {
 
 namespace {
 
@@ -43,7 +43,7 @@ std::uint64_t parse_mask(std::string_view text) {
   return value;
 }
 
-std::uint64_t parse_cpu_list(std::string_view text) {
+std::uint64_t parse_affinity_list(std::string_view text) {
   std::uint64_t mask = 0;
   while (true) {
     const auto comma = text.find(',');
@@ -98,4 +98,4 @@ std::uint64_t to_mask(const cpu_set_t& set) {
   return mask;
 }
 
-}  // namespace schedutils
+}  // namespace fenko::schedutils
