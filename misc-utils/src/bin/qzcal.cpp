@@ -49,13 +49,12 @@ int main(int argc, char** argv) {
       .operand(args.year, {.id = "year", .help = "Year"})
       .parse(argc, argv);
 
-  const auto today = fenko::local_time(fenko::wall_clock_now().seconds);
-  if (!today) fenko::fail("{}", today.error());
+  const auto today = fenko::or_fail(fenko::local_time(fenko::wall_clock_now().seconds));
 
   // The year and month the output is built around; the month may still name
   // no month here (0, or 13 and above with a year).
-  std::int64_t year = today->year;
-  std::uint32_t month = static_cast<std::uint32_t>(today->month);
+  std::int64_t year = today.year;
+  std::uint32_t month = static_cast<std::uint32_t>(today.month);
   if (args.year) {
     year = *args.year;
     month = *args.month;

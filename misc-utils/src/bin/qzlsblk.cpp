@@ -79,15 +79,14 @@ int main(int argc, char** argv) {
   fenko::out("{} {} {} {} {} {} {}\n", fenko::pad_right("NAME", 12), fenko::pad_right("MAJ:MIN", 6),
              fenko::pad_right("RM", 4), fenko::pad_right("RO", 3), fenko::pad_left("SIZE", 10),
              fenko::pad_right("TYPE", 5), "MOUNTPOINTS");
-  auto disks = fenko::list_directory(std::string(kSysBlock));
-  if (!disks) fenko::fail("{}", disks.error());
+  const auto disks = fenko::or_fail(fenko::list_directory(std::string(kSysBlock)));
 
   std::optional<std::string_view> wanted;
   if (args.device) {
     wanted = *args.device;
     if (wanted->starts_with("/dev/")) wanted->remove_prefix(5);
   }
-  for (const std::string& entry : *disks) {
+  for (const std::string& entry : disks) {
     const std::string name = fenko::utf8_lossy(entry);
     const std::string dir = std::string(kSysBlock) + "/" + name;
     if (!args.all && name.starts_with("loop") && read_sysfs(dir + "/size") == "0") continue;

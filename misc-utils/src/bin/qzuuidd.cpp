@@ -87,10 +87,11 @@ void detach() {
   if (pid < 0) fenko::exit(1);
   if (pid > 0) fenko::exit(0);
   fenko::new_session();
-  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0) return;
-  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
-  if (null > 2) ::close(null);
+  auto null = fenko::open_file("/dev/null", O_RDWR);
+  if (!null) return;
+  for (int fd = 0; fd <= 2; ++fd) ::dup2(null->get(), fd);
+  // Opened as one of the standard streams, it stays open as that stream.
+  if (null->get() <= 2) (void)null->release();
 }
 
 // "{pid}\n" in the pid file; a failure leaves the daemon without one.
@@ -136,15 +137,14 @@ fenko::Result<void> serve(int listener) {
 
 [[noreturn]] void run_daemon(bool foreground) {
   ::unlink(kSocketPath.data());
-  auto listener = listen_socket();
-  if (!listener) fenko::fail("bind {}: {}", kSocketPath, listener.error());
+  fenko::UniqueFd listener = fenko::or_fail(listen_socket(), "bind {}", kSocketPath);
   if (!foreground) detach();
   write_pid_file();
-  const auto served = serve(listener->get());
+  const auto served = serve(listener.get());
   ::unlink(kSocketPath.data());
   ::unlink(kPidPath.data());
-  *listener = fenko::UniqueFd();
-  if (!served) fenko::fail("{}", served.error());
+  listener = fenko::UniqueFd();
+  fenko::or_fail(served);
   fenko::exit(0);
 }
 
@@ -166,9 +166,8 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   if (args.random || args.time) {
-    auto uuid = args.random ? fenko::new_uuid_v4() : fenko::new_uuid_v1();
-    if (!uuid) fenko::fail("{}", uuid.error());
-    fenko::out("{}\n", uuid->text());
+    const auto uuid = fenko::or_fail(args.random ? fenko::new_uuid_v4() : fenko::new_uuid_v1());
+    fenko::out("{}\n", uuid.text());
     fenko::exit(0);
   }
   if (args.kill) stop_daemon();

@@ -37,10 +37,6 @@ fenko::Result<void> ioprio_set(pid_t target, std::uint32_t value) {
   return {};
 }
 
-fenko::Error exec_command(const std::vector<std::string>& command) {
-  return fenko::exec_command(command);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +67,6 @@ int main(int argc, char** argv) {
   }
   // With a command, the program's own priority is set, whatever "-p" names.
   fenko::or_fail(ioprio_set(0, value), "ioprio_set");
-  const fenko::Error error = exec_command(a.command);
+  const fenko::Error error = fenko::exec_command(a.command);
   fenko::fail("{}: {}", a.command[0], error);
 }

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   if (!a.pid) {
     if (a.args.size() < 2) fenko::fail("mask and command required");
-    if (auto set = set_affinity(read_cpu_set(a.args[0], a.cpu_list)); !set) fenko::fail("{}", set.error());
+    fenko::or_fail(set_affinity(read_cpu_set(a.args[0], a.cpu_list)));
     const fenko::Error error = fenko::exec_command(std::span(a.args).subspan(1));
     fenko::fail("{}", error);
   }
@@ -85,16 +85,14 @@ int main(int argc, char** argv) {
   if (a.args.empty()) fenko::fail("PID required with -p");
   if (a.args.size() == 1) {
     const pid_t pid = pid_of(a.args[0]);
-    const auto mask = get_affinity(pid);
-    if (!mask) fenko::fail("{}", mask.error());
-    print_affinity(pid, *mask, a.cpu_list);
+    print_affinity(pid, fenko::or_fail(get_affinity(pid)), a.cpu_list);
     fenko::exit(0);
   }
 
   const pid_t pid = pid_of(a.args[1]);
   const std::uint64_t mask = read_cpu_set(a.args[0], a.cpu_list);
   if (const auto current = get_affinity(pid)) print_affinity(pid, *current, a.cpu_list);
-  if (auto set = set_affinity_of(pid, mask); !set) fenko::fail("{}", set.error());
+  fenko::or_fail(set_affinity_of(pid, mask));
   print_cpu_set(pid, "new", mask, a.cpu_list);
   fenko::exit(0);
 }
