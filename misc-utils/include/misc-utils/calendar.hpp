@@ -27,9 +27,6 @@ unsigned days_in_month(YearMonth month);
 YearMonth previous_month(YearMonth month);
 YearMonth next_month(YearMonth month);
 
-// "January" to "December" for 1 to 12.
-std::string_view month_name(unsigned month);
-
 // The text in a field of `width` characters: half the padding, rounded
 // down, on the left and the rest on the right; a longer text unpadded.
 std::string centred(std::string_view text, std::size_t width);
