@@ -28,14 +28,15 @@ bool leap(std::int64_t year) {
 // Days from 0000-01-01 to the 1st of January of `year` (negative before it):
 // 365 a year and one for each leap year in between (year 0 is one).
 std::int64_t days_before_year(std::int64_t year) {
-  const std::int64_t leap_years = floor_div(year + 3, 4) - floor_div(year + 99, 100) + floor_div(year + 399, 400);
+  const std::int64_t leap_years =
+      floor_div(year + 3, 4) - floor_div(year + 99, 100) + floor_div(year + 399, 400);
   return 365 * year + leap_years;
 }
 
 constexpr std::array<unsigned, 12> kLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr std::array<std::string_view, 12> kNames = {"January", "February", "March",     "April",
-                                                     "May",     "June",     "July",      "August",
-                                                     "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kNames = {"January",   "February", "March",    "April",
+                                                     "May",       "June",     "July",     "August",
+                                                     "September", "October",  "November", "December"};
 
 unsigned length(std::int64_t year, unsigned month) {
   return kLengths[month - 1] + (month == 2 && leap(year) ? 1 : 0);
