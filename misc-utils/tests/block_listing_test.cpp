@@ -34,7 +34,8 @@ TEST(BlockListing, SizeBytes) {
       {"36028797018963968", 0},
       {"36028797018963969", 512},
   };
-  for (const Row& row : rows) EXPECT_EQ(lsblk::size_bytes(row.sectors), row.bytes) << "[" << row.sectors << "]";
+  for (const Row& row : rows)
+    EXPECT_EQ(lsblk::size_bytes(row.sectors), row.bytes) << "[" << row.sectors << "]";
 }
 
 TEST(BlockListing, PartitionNames) {
@@ -44,9 +45,7 @@ TEST(BlockListing, PartitionNames) {
     std::vector<std::string> parts;
   };
   const std::vector<Row> rows = {
-      {"sda",
-       {"sda1", "queue", "sda2", "holders", "size", "sda", "sdab1"},
-       {"sda1", "sda2", "sda", "sdab1"}},
+      {"sda", {"sda1", "queue", "sda2", "holders", "size", "sda", "sdab1"}, {"sda1", "sda2", "sda", "sdab1"}},
       {"nvme0n1", {"nvme0n1p2", "nvme0n1p1", "nvme0"}, {"nvme0n1p2", "nvme0n1p1"}},
       {"sda", {}, {}},
       {"", {"a", ""}, {"a", ""}},
