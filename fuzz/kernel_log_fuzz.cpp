@@ -13,7 +13,7 @@
 #include "fenko/text.hpp"
 #include "sys-utils/kernel_log.hpp"
 
-namespace kl = fenko::kernel_log;
+namespace kl = fenko::sys_utils::kernel_log;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string text = fenko::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes), size));

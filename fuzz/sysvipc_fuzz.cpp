@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static fenko::fuzz::TempFile file;
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
 
-  const std::vector<std::string> lines = fenko::sysvipc::table_lines(text);
+  const std::vector<std::string> lines = fenko::sys_utils::sysvipc::table_lines(text);
   const std::vector<std::string_view> all = fenko::lines_of(text);
   FUZZ_CHECK(lines.size() == (all.empty() ? 0 : all.size() - 1));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     FUZZ_CHECK(lines[i] == all[i + 1]);
     FUZZ_CHECK(lines[i].find('\n') == std::string::npos);
   }
-  const std::vector<std::string> read = fenko::sysvipc::read_table(file.write(text));
+  const std::vector<std::string> read = fenko::sys_utils::sysvipc::read_table(file.write(text));
   if (fenko::is_utf8(text))
     FUZZ_CHECK(read == lines);
   else
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   std::uint64_t n = 0;
   std::memcpy(&n, bytes, size < sizeof n ? size : sizeof n);
-  const std::string human = fenko::sysvipc::human_size(n);
+  const std::string human = fenko::sys_utils::sysvipc::human_size(n);
   FUZZ_CHECK(!human.empty());
   const char unit = human.back();
   const std::string_view number(human.data(), human.size() - 1);
