@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "fenko/testing/expect.hpp"
 
 namespace {
 
@@ -24,9 +25,7 @@ TEST(Losetup, RealLoopDevice) {
   LoopDevice loop(image);
 
   RunResult res = fenko::testing::run("qzlosetup", {loop.path()});
-  EXPECT_EQ(res.out, loop.path() + ": []: (0) " + image + "\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_result(res, loop.path() + ": []: (0) " + image + "\n", "", 0);
 
   res = fenko::testing::run("qzlosetup", {"-l"});
   EXPECT_EQ(res.status, 0);

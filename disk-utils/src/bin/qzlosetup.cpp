@@ -60,9 +60,10 @@ bool is_bound(const std::string& device) {
 }
 
 void print_listing(const std::vector<std::string>& devices) {
-  fenko::out("{:<12} {:<8} {:<8} {}\n", "NAME", "SIZELIMIT", "OFFSET", "BACK-FILE");
+  fenko::out("{} {:<8} {:<8} {}\n", fenko::pad_right("NAME", 12), "SIZELIMIT", "OFFSET", "BACK-FILE");
   for (const std::string& device : devices)
-    fenko::out("{:<12} {:<8} {:<8} {}\n", device, 0, 0, get_backing_file(device).value_or(""));
+    fenko::out("{} {:<8} {:<8} {}\n", fenko::pad_right(device, 12), 0, 0,
+               get_backing_file(device).value_or(""));
 }
 
 // -f: the first loop device that is not bound.
