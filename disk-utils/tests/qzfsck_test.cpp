@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "fenko/testing/expect.hpp"
 #include "mkfs_fixture.hpp"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 #include "iso_fixture.hpp"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 
 namespace {
 

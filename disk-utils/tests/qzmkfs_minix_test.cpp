@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 #include "mkfs_fixture.hpp"
 
 namespace {

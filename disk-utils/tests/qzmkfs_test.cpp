@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 #include "mkfs_fixture.hpp"
 
 namespace {

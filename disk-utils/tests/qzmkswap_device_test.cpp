@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 #include "swap_fixture.hpp"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 
 namespace {
 

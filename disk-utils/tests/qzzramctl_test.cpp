@@ -18,7 +18,6 @@
 
 #include "fenko/files.hpp"
 #include "fenko/testing.hpp"
-#include "fenko/testing/expect.hpp"
 #include "fenko/text.hpp"
 
 namespace {
