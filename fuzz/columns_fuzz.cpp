@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;
   for (std::string_view line : fenko::lines_of(bytes)) lines.emplace_back(line);
   const std::string separators[] = {"\t", ",", " ", "", "::"};
-  const std::string table = fenko::text::table_layout(lines, separators[pick % 5], "  ");
+  const std::string table = fenko::text_utils::table_layout(lines, separators[pick % 5], "  ");
   FUZZ_CHECK(fenko::is_utf8(table));
   const auto kept = std::count_if(lines.begin(), lines.end(),
                                   [](const std::string& line) { return !fenko::trim(line).empty(); });
   FUZZ_CHECK(std::count(table.begin(), table.end(), '\n') == kept);
 
-  const std::string list = fenko::text::list_layout(lines, pick);
+  const std::string list = fenko::text_utils::list_layout(lines, pick);
   FUZZ_CHECK(fenko::is_utf8(list));
   for (std::string_view line : fenko::lines_of(list)) FUZZ_CHECK(line.ends_with("  "));
   return 0;

@@ -31,10 +31,10 @@ TEST(Dump, Lines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::text::dump_line(c.bytes, c.offset, c.canonical), c.line);
+    EXPECT_EQ(fenko::text_utils::dump_line(c.bytes, c.offset, c.canonical), c.line);
   }
-  EXPECT_EQ(fenko::text::dump_end_line(3, false), "0000003\n");
-  EXPECT_EQ(fenko::text::dump_end_line(16, true), "00000010\n");
+  EXPECT_EQ(fenko::text_utils::dump_end_line(3, false), "0000003\n");
+  EXPECT_EQ(fenko::text_utils::dump_end_line(16, true), "00000010\n");
 }
 
 }  // namespace

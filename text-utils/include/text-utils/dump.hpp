@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 // One line of 1 to 16 bytes at `offset`, with its "\n", appended to `out`.
 void append_dump_line(std::string& out, std::string_view bytes, std::uint64_t offset, bool canonical);
@@ -15,4 +15,4 @@ std::string dump_line(std::string_view bytes, std::uint64_t offset, bool canonic
 // The line after the last one, holding the dump size.
 std::string dump_end_line(std::uint64_t size, bool canonical);
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
     buffer.push_back('\n');
   };
-  if (auto failure = fenko::text::for_each_line(0, each)) {
+  if (auto failure = fenko::text_utils::for_each_line(0, each)) {
     if (failure->in_write) fenko::exit(0);
     fenko::fail("{}", failure->error);
   }

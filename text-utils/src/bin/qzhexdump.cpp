@@ -160,14 +160,10 @@ int main(int argc, char** argv) {
 
   Collector input(a.skip.value_or(0), a.length);
   if (!a.length) input.reserve_input(regular_size(a.files));
-  if (a.files.empty()) {
-    if (auto read = input.read_from(STDIN_FILENO, true); !read) fenko::fail("{}", read.error());
-  }
+  if (a.files.empty()) fenko::or_fail(input.read_from(STDIN_FILENO, true));
   for (const std::string& file : a.files) {
-    auto fd = fenko::open_file(file, O_RDONLY);
-    if (!fd) fenko::fail("{}: {}", file, fd.error());
-    if (auto read = input.read_from(fd->get(), is_stream(fd->get())); !read)
-      fenko::fail("{}: {}", file, read.error());
+    const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(file, O_RDONLY), "{}", file);
+    fenko::or_fail(input.read_from(fd.get(), is_stream(fd.get())), "{}", file);
   }
   if (!input.anything_after_skip()) fenko::exit(0);
 
@@ -184,10 +180,10 @@ int main(int argc, char** argv) {
     }
   };
   for (std::size_t at = 0; at < dump.size(); at += 16) {
-    fenko::text::append_dump_line(batch, std::string_view(dump).substr(at, 16), at, a.canonical);
+    fenko::text_utils::append_dump_line(batch, std::string_view(dump).substr(at, 16), at, a.canonical);
     if (batch.size() >= kBatch) write_batch();
   }
-  batch += fenko::text::dump_end_line(dump.size(), a.canonical);
+  batch += fenko::text_utils::dump_end_line(dump.size(), a.canonical);
   write_batch();
   fenko::exit(0);
 }

@@ -52,11 +52,10 @@ int main(int argc, char** argv) {
   p.parse(argc, argv);
 
   const std::string path = a.file.value_or(std::string(kWords));
-  auto fd = fenko::open_file(path, O_RDONLY);
-  if (!fd) fenko::fail("{}: {}", path, fd.error());
+  const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(path, O_RDONLY), "{}", path);
 
   const std::string key = a.ignore_case ? fenko::to_lower(a.string) : a.string;
-  fenko::LineReader reader(fd->get());
+  fenko::LineReader reader(fd.get());
   for (;;) {
     auto line = reader.next();
     if (!line) {

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   const auto each = append_reversed;
 
   if (a.files.empty()) {
-    if (auto failure = fenko::text::for_each_line(0, each)) {
+    if (auto failure = fenko::text_utils::for_each_line(0, each)) {
       if (failure->error.code == EPIPE) fenko::exit(0);
       fenko::fail("{}", failure->error);
     }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
       failed = true;
       continue;
     }
-    if (auto failure = fenko::text::for_each_line(fd->get(), each)) {
+    if (auto failure = fenko::text_utils::for_each_line(fd->get(), each)) {
       if (failure->error.code == EPIPE) continue;
       fenko::warn("{}: {}", file, failure->error);
       failed = true;

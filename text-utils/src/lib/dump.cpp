@@ -1,6 +1,6 @@
 #include "text-utils/dump.hpp"
 
-namespace fenko::text {
+namespace fenko::text_utils {
 namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
@@ -92,4 +92,4 @@ std::string dump_end_line(std::uint64_t size, bool canonical) {
   return line;
 }
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils
