@@ -1,10 +1,10 @@
 // The texts: help layout and the usage-error block.
-#include "cli_tables.hpp"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli_tables.hpp"
 
 namespace {
 

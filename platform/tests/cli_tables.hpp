@@ -33,7 +33,7 @@ inline std::string chr(char32_t c) {
 // the fields, or the error message: the text between "error: " and the usage
 // line (the common tail is checked here).
 inline std::string outcome(Parser& p, const std::vector<std::string>& args,
-                    const std::function<std::string()>& fields) {
+                           const std::function<std::string()>& fields) {
   std::vector<const char*> argv{"prog"};
   for (const auto& a : args) argv.push_back(a.c_str());
   const fenko::cli::Outcome o = p.try_parse(static_cast<int>(argv.size()), argv.data());

@@ -1,11 +1,11 @@
 // The value grammars (numbers, floats, one character, possible values) and
 // the colour decision.
-#include "cli_tables.hpp"
-
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cli_tables.hpp"
 
 namespace {
 
@@ -32,7 +32,9 @@ TEST(CliValues, PossibleValuesAndDefaults) {
 TEST(CliValues, Numbers) {
   run_cases({
       {"number_operands", {"d", "+5", "007", "0"}, "ok d 5 7 0"},
-      {"number_operands", {"d", "4294967295", "18446744073709551615", "1"}, "ok d 4294967295 18446744073709551615 1"},
+      {"number_operands",
+       {"d", "4294967295", "18446744073709551615", "1"},
+       "ok d 4294967295 18446744073709551615 1"},
       {"number_operands",
        {"d", "4294967296", "1", "1"},
        "invalid value '4294967296' for '<PARTITION>': number too large to fit in target type"},
@@ -51,7 +53,9 @@ TEST(CliValues, Numbers) {
       {"number_operands",
        {"d", "5 ", "1", "1"},
        "invalid value '5 ' for '<PARTITION>': invalid digit found in string"},
-      {"number_operands", {"d", "+", "1", "1"}, "invalid value '+' for '<PARTITION>': invalid digit found in string"},
+      {"number_operands",
+       {"d", "+", "1", "1"},
+       "invalid value '+' for '<PARTITION>': invalid digit found in string"},
       {"number_operands",
        {"d", "++5", "1", "1"},
        "invalid value '++5' for '<PARTITION>': invalid digit found in string"},
@@ -61,12 +65,18 @@ TEST(CliValues, Numbers) {
       {"number_operands",
        {"d", "1", "--", "-1", "1"},
        "invalid value '-1' for '<START>': invalid digit found in string"},
-      {"number_operands", {"d", "1", "1", "١"}, "invalid value '١' for '<LENGTH>': invalid digit found in string"},
+      {"number_operands",
+       {"d", "1", "1", "١"},
+       "invalid value '١' for '<LENGTH>': invalid digit found in string"},
       {"signed_value",
        {"-p", ""},
        "invalid value '' for '--priority <PRIORITY>': cannot parse integer from empty string"},
-      {"signed_value", {"-p-"}, "invalid value '-' for '--priority <PRIORITY>': invalid digit found in string"},
-      {"signed_value", {"-p+-1"}, "invalid value '+-1' for '--priority <PRIORITY>': invalid digit found in string"},
+      {"signed_value",
+       {"-p-"},
+       "invalid value '-' for '--priority <PRIORITY>': invalid digit found in string"},
+      {"signed_value",
+       {"-p+-1"},
+       "invalid value '+-1' for '--priority <PRIORITY>': invalid digit found in string"},
       {"signed_value",
        {"-p2147483648"},
        "invalid value '2147483648' for '--priority <PRIORITY>': number too large to fit in target type"},
@@ -99,8 +109,12 @@ TEST(CliValues, Floats) {
       {"required_values_and_float", {"-d", "."}, "invalid value '.' for '--divisor <DIVISOR>" + bad},
       {"required_values_and_float", {"-d", "1e"}, "invalid value '1e' for '--divisor <DIVISOR>" + bad},
       {"required_values_and_float", {"-d", "e5"}, "invalid value 'e5' for '--divisor <DIVISOR>" + bad},
-      {"required_values_and_float", {"-d", "infinit"}, "invalid value 'infinit' for '--divisor <DIVISOR>" + bad},
-      {"required_values_and_float", {"-d", "nan(1)"}, "invalid value 'nan(1)' for '--divisor <DIVISOR>" + bad},
+      {"required_values_and_float",
+       {"-d", "infinit"},
+       "invalid value 'infinit' for '--divisor <DIVISOR>" + bad},
+      {"required_values_and_float",
+       {"-d", "nan(1)"},
+       "invalid value 'nan(1)' for '--divisor <DIVISOR>" + bad},
       {"required_values_and_float", {"-d", "1,5"}, "invalid value '1,5' for '--divisor <DIVISOR>" + bad},
   });
 }
@@ -110,8 +124,12 @@ TEST(CliValues, OneCharacter) {
       {"character_value", {"-t", "é", "x"}, "ok t=U+00E9 string=x file=-"},
       {"character_value", {"-t:", "x", "f"}, "ok t=U+003A string=x file=f"},
       {"character_value", {"-t", "-", "x"}, "ok t=U+002D string=x file=-"},
-      {"character_value", {"-t", "ab", "x"}, "invalid value 'ab' for '-t <TERMCHAR>': too many characters in string"},
-      {"character_value", {"-t", "", "x"}, "invalid value '' for '-t <TERMCHAR>': cannot parse char from empty string"},
+      {"character_value",
+       {"-t", "ab", "x"},
+       "invalid value 'ab' for '-t <TERMCHAR>': too many characters in string"},
+      {"character_value",
+       {"-t", "", "x"},
+       "invalid value '' for '-t <TERMCHAR>': cannot parse char from empty string"},
   });
 }
 
