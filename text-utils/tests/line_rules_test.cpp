@@ -64,8 +64,7 @@ TEST(LineRules, Matches) {
     bool ignore_case;
     std::string out;
   };
-  const std::string words =
-      "apple\nApricot\n\xff\xfe\nap\napple pie\nAPEX\n\u0130stanbul\n\u212a\napricot";
+  const std::string words = "apple\nApricot\n\xff\xfe\nap\napple pie\nAPEX\n\u0130stanbul\n\u212a\napricot";
   const std::vector<Case> cases = {
       {"prefix in file order, the invalid line skipped", "ap", false, "apple\nap\napple pie\napricot\n"},
       {"equal line matches, shorter not", "apple", false, "apple\napple pie\n"},
@@ -90,7 +89,8 @@ TEST(LineRules, Matches) {
   }
   // A read error other than invalid UTF-8 ends the scan.
   std::string out;
-  const auto failed = fenko::text_utils::for_each_match(-1, "a", false, [&out](const std::string& line) { out += line; });
+  const auto failed =
+      fenko::text_utils::for_each_match(-1, "a", false, [&out](const std::string& line) { out += line; });
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, EBADF);
 }
