@@ -237,4 +237,50 @@ TEST(CliHelp, Goldens) {
   }
 }
 
+// In colour, headings, option names and the program name are bold, headings
+// also underlined; a usage error's values are yellow, "error:" bold red and
+// the tip green. Without colour the same texts have no escape at all.
+TEST(CliHelp, Colour) {
+  bool all = false;
+  std::optional<std::string> device;
+  Parser p("lsmem", "List the ranges of available memory");
+  p.flag(all, {.id = "all", .short_name = 'a', .help = "All"})
+      .operand(device, {.id = "device", .help = "Device"});
+  const std::string bold = "\x1b[1m", heading = "\x1b[1m\x1b[4m", reset = "\x1b[0m";
+  const std::string usage = heading + "Usage:" + reset + " " + bold + "lsmem" + reset + " " + bold +
+                            "[OPTIONS]" + reset + " [DEVICE]";
+  struct ColourCase {
+    std::vector<const char*> argv;
+    bool colour;
+    std::string text;
+  };
+  const std::vector<ColourCase> cases = {
+      {{"lsmem", "--help"},
+       true,
+       "List the ranges of available memory\n\n" + usage + "\n\n" + heading + "Arguments:" + reset +
+           "\n  [DEVICE]  Device\n\n" + heading + "Options:" + reset + "\n  " + bold + "-a, --all" + reset +
+           "   All\n  " + bold + "-h, --help" + reset + "  Print help\n"},
+      {{"lsmem", "-x"},
+       true,
+       "\x1b[1m\x1b[31merror:" + reset + " unexpected argument '\x1b[33m-x" + reset +
+           "' found\n\n  \x1b[32mtip:" + reset + " to pass '\x1b[33m-x" + reset +
+           "' as a value, use '\x1b[32m-- -x" + reset + "'\n\n" + usage + "\n\nFor more information, try '" +
+           bold + "--help" + reset + "'.\n"},
+      {{"lsmem", "-x"},
+       false,
+       "error: unexpected argument '-x' found\n\n  tip: to pass '-x' as a value, use '-- -x'\n\n"
+       "Usage: lsmem [OPTIONS] [DEVICE]\n\nFor more information, try '--help'.\n"},
+  };
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(std::string(c.argv[1]) + (c.colour ? " in colour" : ""));
+    const auto o = p.try_parse(static_cast<int>(c.argv.size()), c.argv.data(), c.colour);
+    if (const auto* help = std::get_if<fenko::cli::Help>(&o))
+      EXPECT_EQ(help->text, c.text);
+    else if (const auto* error = std::get_if<fenko::cli::UsageError>(&o))
+      EXPECT_EQ(error->text, c.text);
+    else
+      ADD_FAILURE() << "parsed";
+  }
+}
+
 }  // namespace
