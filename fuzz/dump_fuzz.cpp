@@ -31,7 +31,8 @@ std::string model_dump(std::string_view input, std::uint64_t skip, std::optional
     auto b = [&line](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(line[i])); };
     if (!canonical) {
       out += fmt::format("{:07x} ", k * 16);
-      for (std::size_t i = 0; i + 1 < line.size(); i += 2) out += fmt::format(" {:02x}{:02x}", b(i + 1), b(i));
+      for (std::size_t i = 0; i + 1 < line.size(); i += 2)
+        out += fmt::format(" {:02x}{:02x}", b(i + 1), b(i));
       if (line.size() % 2 == 1) out += fmt::format(" {:04x}", b(line.size() - 1));
       out += "\n";
     } else {

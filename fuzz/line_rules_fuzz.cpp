@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // look's string comes from the command line, which holds UTF-8 only.
   if (!fenko::is_utf8(string)) return 0;
   const int fd = words_file();
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
       ::lseek(fd, 0, SEEK_SET) != 0)
     fenko::fuzz::failed("refill the words file", __FILE__, __LINE__);
   std::string matched;
