@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (!fenko::is_utf8(input)) return 0;  // the file is read as text
 
-  const auto names = fenko::login::passwd_names(input);
+  const auto names = fenko::login_utils::passwd_names(input);
   for (const auto& [uid, name] : names) {
     FUZZ_CHECK(name.find(':') == std::string::npos && name.find('\n') == std::string::npos);
     // The line that gave the name starts with it and holds the ID.
@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A line put in front names its ID.
   const std::string first = "first:x:4242\n" + std::string(input);
-  FUZZ_CHECK(fenko::login::passwd_names(first).at(4242) == "first");
+  FUZZ_CHECK(fenko::login_utils::passwd_names(first).at(4242) == "first");
 
   for (const std::string_view line : fenko::lines_of(input)) {
-    const auto account = fenko::login::parse_account_line(line);
+    const auto account = fenko::login_utils::parse_account_line(line);
     FUZZ_CHECK(account.has_value() == (std::count(line.begin(), line.end(), ':') >= 6));
     if (!account) continue;
     FUZZ_CHECK(line.starts_with(account->name + ":"));

@@ -9,6 +9,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "fenko/users.hpp"
 #include "login-utils/accounts.hpp"
 #include "login-utils/passwd_file.hpp"
 #include "login-utils/prompt.hpp"
@@ -69,9 +70,9 @@ int main(int argc, char** argv) {
       .operand(args.user, {.id = "user", .help = "User to modify"})
       .parse(argc, argv);
 
-  const std::string target = fenko::login::target_user(args.user);
-  if (!fenko::login::root_check()) fenko::fail("you may not change the finger info for '{}'", target);
-  const auto account = fenko::login::look_up_user(target);
+  const std::string target = fenko::login_utils::target_user(args.user);
+  if (!fenko::login_utils::root_check()) fenko::fail("you may not change the finger info for '{}'", target);
+  const auto account = fenko::look_up_user(target);
   if (!account) fenko::fail("user '{}' not found", target);
   std::vector<std::string> parts = split_commas(fenko::utf8_lossy(account->gecos));
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     // Exactly four items are written back: any after the fourth are dropped.
     parts.resize(kLabels.size());
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
-      std::string answer = fenko::login::ask(fmt::format("{} [{}]: ", kLabels[i], parts[i]));
+      std::string answer = fenko::login_utils::ask(fmt::format("{} [{}]: ", kLabels[i], parts[i]));
       if (!answer.empty()) {
         parts[i] = answer;
         given[i] = std::move(answer);
@@ -98,8 +99,9 @@ int main(int argc, char** argv) {
     if (given[i] && !acceptable(*given[i]))
       fenko::fail("{} must not contain ':', ',' or control characters", kLabels[i]);
 
-  if (auto done = fenko::login::passwd_rewrite(target, kFingerField, join_commas(parts)); !done) {
-    if (done.error().lock_busy) fenko::fail("cannot lock {}; try again later", fenko::login::kPasswdPath);
+  if (auto done = fenko::login_utils::passwd_rewrite(target, kFingerField, join_commas(parts)); !done) {
+    if (done.error().lock_busy)
+      fenko::fail("cannot lock {}; try again later", fenko::login_utils::kPasswdPath);
     fenko::fail("{}", done.error().error);
   }
   fenko::out_str("Finger information changed.\n");

@@ -79,11 +79,11 @@ int main(int argc, char** argv) {
   if (args.shadow) ::umask(077);
 
   const std::vector<std::string> words = {program, file};
-  const fenko::Result<fenko::ChildStatus> status = fenko::run_and_wait(words, kEditorSignals);
+  fenko::Result<fenko::ChildStatus> run = fenko::run_and_wait(words, kEditorSignals);
 
   if (locked) (void)::unlink(lock_path.c_str());
   ::ulckpwdf();
-  if (!status) fenko::fail("{}: {}", program, status.error());
-  if (status->exited()) fenko::exit_with_command_status(status->exit_code());
+  const fenko::ChildStatus status = fenko::or_fail(std::move(run), "{}", program);
+  if (status.exited()) fenko::exit_with_command_status(status.exit_code());
   return 0;
 }

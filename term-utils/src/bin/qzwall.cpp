@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   const std::string message = build_message(a.message);
-  const std::string sender = fenko::tty::terminal_safe(fenko::tty::sender_name("someone"));
+  const std::string sender = fenko::term_utils::terminal_safe(fenko::term_utils::sender_name("someone"));
   const std::string time =
       fenko::format_local_time(fenko::wall_clock_now().seconds, "%a %b %e %H:%M:%S %Y").value_or("");
 
@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
     pieces.push_back("\r\nBroadcast message from " + sender + " (" + time + "):\n");
     pieces.push_back("\n");
   }
-  pieces.push_back(fenko::tty::terminal_safe(message) + "\r\n");
+  pieces.push_back(fenko::term_utils::terminal_safe(message) + "\r\n");
 
-  for (const std::string& candidate : fenko::tty::pts_candidates()) {
+  for (const std::string& candidate : fenko::term_utils::pts_candidates()) {
     auto terminal = fenko::open_file(candidate, O_WRONLY);
     if (!terminal) continue;
     const std::uint64_t deadline = fenko::monotonic_nanoseconds() + kTerminalLimitNs;
