@@ -12,6 +12,7 @@
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 #include "fenko/users.hpp"
+#include "term-utils/messages.hpp"
 #include "term-utils/pts_scan.hpp"
 #include "term-utils/terminal_text.hpp"
 #include "term-utils/tty_drivers.hpp"
@@ -75,12 +76,6 @@ int main(int argc, char** argv) {
   const std::string sender = fenko::term_utils::terminal_safe(fenko::term_utils::sender_name(""));
   const std::string own_terminal = fenko::term_utils::terminal_name(0).value_or("");
   (void)fenko::write_all(fd, "\r\nMessage from " + sender + " on " + own_terminal + ":\n");
-  fenko::LineReader reader(0);
-  for (;;) {
-    auto line = reader.next();
-    if (!line || !*line || **line == ".") break;
-    (void)fenko::write_all(fd, fenko::term_utils::terminal_safe(**line) + "\r\n");
-  }
-  (void)fenko::write_all(fd, "EOF\r\n");
+  fenko::term_utils::write_lines(0, fd);
   fenko::exit(0);
 }
