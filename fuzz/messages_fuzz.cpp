@@ -91,15 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<std::string> pieces = fenko::term_utils::wall_pieces(true, "s\x1b", "t", message);
   FUZZ_CHECK(pieces == (std::vector<std::string>{"\r\nBroadcast message from s^[ (t):\n", "\n",
-                                                  model_masked(message) + "\r\n"}));
+                                                 model_masked(message) + "\r\n"}));
   FUZZ_CHECK(fenko::term_utils::wall_pieces(false, "", "", message) ==
              std::vector<std::string>{model_masked(message) + "\r\n"});
 
   // wall, the message from words: the first lines, the first of them in a
   // directory that does not exist, or the file holding the input.
   if (!lines.empty()) {
-    std::vector<std::string> words(lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(
-                                                                       static_cast<std::ptrdiff_t>(lines.size()), 4));
+    std::vector<std::string> words(
+        lines.begin(),
+        lines.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(lines.size()), 4));
     std::string others;  // the words after the first, each after a blank
     for (std::size_t i = 1; i < words.size(); ++i) others += " " + words[i];
     // A memory file holding the input, named through /proc/self/fd; nothing

@@ -27,7 +27,11 @@ TEST(Editor, VisualThenEditorThenVi) {
       {"VISUAL not UTF-8: EDITOR", "n\xFF", "ed", "ed"},
       {"neither UTF-8: vi", "n\xFF", "\xC3", "vi"},
       {"words stay one text", "emacs -nw", std::nullopt, "emacs -nw"},
-      {"UTF-8 beyond ASCII", std::nullopt, "\xC3\xA9" "dit", "\xC3\xA9" "dit"},
+      {"UTF-8 beyond ASCII", std::nullopt,
+       "\xC3\xA9"
+       "dit",
+       "\xC3\xA9"
+       "dit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,7 +38,8 @@ std::vector<std::string> wall_pieces(bool banner, std::string_view sender, std::
                                      std::string_view message) {
   std::vector<std::string> pieces;
   if (banner) {
-    pieces.push_back("\r\nBroadcast message from " + terminal_safe(sender) + " (" + std::string(time) + "):\n");
+    pieces.push_back("\r\nBroadcast message from " + terminal_safe(sender) + " (" + std::string(time) +
+                     "):\n");
     pieces.push_back("\n");
   }
   pieces.push_back(terminal_safe(message) + "\r\n");
