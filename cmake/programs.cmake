@@ -103,7 +103,6 @@ set(FENKO_PROGRAMS
 # group's own: group, then the libraries separated by spaces.
 set(FENKO_GROUP_LIBRARIES
   "sys-utils|fenko_irq_utils fenko_common"
-  "term-utils|fenko_login-utils_lib"
 )
 
 # System libraries that a group's tests link besides those of its programs:

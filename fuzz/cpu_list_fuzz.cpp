@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string text = fenko::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes), size));
-  const fenko::cpu::CpuList list = fenko::cpu::parse_cpu_list(text);
+  const fenko::sys_utils::cpu::CpuList list = fenko::sys_utils::cpu::parse_cpu_ranges(text);
 
   std::uint64_t count = 0;
   std::string form;
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     form += (i > 0 ? "," : "") + std::to_string(r.first) + "-" + std::to_string(r.last);
   }
   FUZZ_CHECK(list.count() == count);
-  FUZZ_CHECK(fenko::cpu::parse_cpu_list(form).ranges == list.ranges);
+  FUZZ_CHECK(fenko::sys_utils::cpu::parse_cpu_ranges(form).ranges == list.ranges);
 
   auto named = [&](std::uint32_t cpu) {
     for (const auto& r : list.ranges)
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::uint32_t bound = size > 0 ? bytes[0] : 0;
   std::uint64_t visits = 0;
   std::int64_t previous = -1;
-  fenko::cpu::for_each_cpu(list, bound, [&](std::uint32_t cpu) {
+  fenko::sys_utils::cpu::for_each_cpu(list, bound, [&](std::uint32_t cpu) {
     FUZZ_CHECK(static_cast<std::int64_t>(cpu) > previous && named(cpu));
     previous = cpu;
     ++visits;

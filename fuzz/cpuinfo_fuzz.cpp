@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(size == 0 || ::write(fd, bytes, size) == static_cast<ssize_t>(size));
   FUZZ_CHECK(::lseek(fd, 0, SEEK_SET) == 0);
-  const fenko::cpu::CpuInfo streamed = fenko::cpu::read_cpuinfo(fd);
+  const fenko::sys_utils::cpu::CpuInfo streamed = fenko::sys_utils::cpu::read_cpuinfo(fd);
   ::close(fd);
 
   if (fenko::is_utf8(text)) {
-    const fenko::cpu::CpuInfo whole = fenko::cpu::parse_cpuinfo(text);
+    const fenko::sys_utils::cpu::CpuInfo whole = fenko::sys_utils::cpu::parse_cpuinfo(text);
     FUZZ_CHECK(streamed.count == whole.count && streamed.vendor == whole.vendor &&
                streamed.model == whole.model && streamed.mhz == whole.mhz);
     for (const std::string* value : {&whole.vendor, &whole.model, &whole.mhz}) {
@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
 
   const auto commas = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), ','));
-  FUZZ_CHECK(fenko::cpu::thread_siblings(text) == commas + 1);
-  const std::uint32_t cores = fenko::cpu::core_siblings(text);
+  FUZZ_CHECK(fenko::sys_utils::cpu::thread_siblings(text) == commas + 1);
+  const std::uint32_t cores = fenko::sys_utils::cpu::core_siblings(text);
   FUZZ_CHECK(cores >= 1 && cores <= commas + 1);
   const std::uint32_t cpus = size > 0 ? bytes[0] : 0;
-  const std::uint32_t sockets = fenko::cpu::socket_count(cpus, cores, commas + 1);
+  const std::uint32_t sockets = fenko::sys_utils::cpu::socket_count(cpus, cores, commas + 1);
   FUZZ_CHECK(sockets >= 1 && sockets <= std::max<std::uint32_t>(cpus, 1));
   return 0;
 }

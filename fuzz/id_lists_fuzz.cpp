@@ -10,7 +10,7 @@
 #include "fenko/text.hpp"
 #include "login-utils/id_lists.hpp"
 
-namespace login = fenko::login;
+namespace login = fenko::login_utils;
 
 namespace {
 

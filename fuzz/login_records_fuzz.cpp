@@ -32,12 +32,12 @@ bool masked(std::string_view text) {
 }
 
 void check_field(std::string_view bytes) {
-  const std::string text = fenko::login::bytes_to_string(bytes);
+  const std::string text = fenko::login_utils::bytes_to_string(bytes);
   FUZZ_CHECK(fenko::is_utf8(text));
   FUZZ_CHECK(text.find('\0') == std::string::npos);
   FUZZ_CHECK(text == fenko::utf8_lossy(bytes.substr(0, bytes.find('\0'))));
 
-  const std::string dump = fenko::login::dump_field_text(bytes);
+  const std::string dump = fenko::login_utils::dump_field_text(bytes);
   FUZZ_CHECK(fenko::is_utf8(dump));
   FUZZ_CHECK(dump.empty() || dump.back() != '\0');
   FUZZ_CHECK(masked(dump));
@@ -62,17 +62,18 @@ fenko::Result<std::size_t> failing_read(int fd, void* buf, std::size_t len, std:
 // The two passes over the records stop where a reading record by record
 // would, and give the records newest first.
 void check_passes(int fd, std::string_view input, std::uint64_t count) {
-  const std::uint64_t readable = std::min<std::uint64_t>(count, g_fail_at / fenko::login::kUtmpRecordSize);
-  const auto scan = fenko::login::scan_utmp_records(
-      fd, count, [](const fenko::login::UtmpRecord& r) { return r.type == 7; }, failing_read);
+  const std::uint64_t readable =
+      std::min<std::uint64_t>(count, g_fail_at / fenko::login_utils::kUtmpRecordSize);
+  const auto scan = fenko::login_utils::scan_utmp_records(
+      fd, count, [](const fenko::login_utils::UtmpRecord& r) { return r.type == 7; }, failing_read);
   FUZZ_CHECK(scan.readable == readable);
   std::uint64_t next = readable;
-  fenko::login::read_utmp_records_backward(
+  fenko::login_utils::read_utmp_records_backward(
       fd, scan.readable,
-      [&](const fenko::login::UtmpRecord& r) {
+      [&](const fenko::login_utils::UtmpRecord& r) {
         FUZZ_CHECK(next > 0);
         --next;
-        FUZZ_CHECK(r.user == input.substr(next * fenko::login::kUtmpRecordSize + 44, 32));
+        FUZZ_CHECK(r.user == input.substr(next * fenko::login_utils::kUtmpRecordSize + 44, 32));
         return true;
       },
       failing_read);
@@ -83,7 +84,7 @@ void check_passes(int fd, std::string_view input, std::uint64_t count) {
   for (const std::size_t size : {std::size_t{32}, std::size_t{292}}) {
     const std::uint64_t ids = input.size() / size;
     std::uint64_t seen = 0;
-    fenko::login::read_id_records(
+    fenko::login_utils::read_id_records(
         fd, size, ids,
         [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
           FUZZ_CHECK(k == seen && bytes.size() == size);
@@ -108,19 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(static_cast<bool>(fd));
   FUZZ_CHECK(fenko::write_all(fd.get(), input).has_value());
 
-  const std::uint64_t count = fenko::login::utmp_record_count(fd.get());
-  FUZZ_CHECK(count == size / fenko::login::kUtmpRecordSize);
+  const std::uint64_t count = fenko::login_utils::utmp_record_count(fd.get());
+  FUZZ_CHECK(count == size / fenko::login_utils::kUtmpRecordSize);
   FUZZ_CHECK(::lseek(fd.get(), 0, SEEK_SET) == 0);
   std::uint64_t seen = 0;
-  fenko::login::read_utmp_records(fd.get(), count + 1, [&](const fenko::login::UtmpRecord& r) {
-    const std::string_view bytes = input.substr(seen * fenko::login::kUtmpRecordSize);
+  fenko::login_utils::read_utmp_records(fd.get(), count + 1, [&](const fenko::login_utils::UtmpRecord& r) {
+    const std::string_view bytes = input.substr(seen * fenko::login_utils::kUtmpRecordSize);
     FUZZ_CHECK(r.line == bytes.substr(8, 32));
     FUZZ_CHECK(r.user == bytes.substr(44, 32));
     FUZZ_CHECK(r.host == bytes.substr(76, 256));
     check_field(r.line);
     check_field(r.user);
     check_field(r.host);
-    const std::string row = fenko::login::login_row_start(r);
+    const std::string row = fenko::login_utils::login_row_start(r);
     FUZZ_CHECK(fenko::is_utf8(row) && masked(row) && row.find('\0') == std::string::npos);
     ++seen;
   });

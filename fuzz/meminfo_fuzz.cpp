@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(size == 0 || ::write(fd, bytes, size) == static_cast<ssize_t>(size));
   FUZZ_CHECK(::lseek(fd, 0, SEEK_SET) == 0);
-  const std::uint64_t streamed = fenko::memory::read_mem_total(fd);
+  const std::uint64_t streamed = fenko::sys_utils::memory::read_mem_total(fd);
   ::close(fd);
   if (fenko::is_utf8(text)) {
-    const std::uint64_t whole = fenko::memory::parse_mem_total(text);
+    const std::uint64_t whole = fenko::sys_utils::memory::parse_mem_total(text);
     FUZZ_CHECK(streamed == whole);
     FUZZ_CHECK(whole == 0 || text.starts_with("MemTotal:") ||
                text.find("\nMemTotal:") != std::string_view::npos);
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FUZZ_CHECK(streamed == 0);
   }
 
-  if (const auto block = fenko::memory::parse_block_size(text)) {
+  if (const auto block = fenko::sys_utils::memory::parse_block_size(text)) {
     std::string lower(text);
     for (char& c : lower)
       if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');

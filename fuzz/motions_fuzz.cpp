@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fenko::is_utf8(bytes)) return 0;
   const std::size_t feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   for (const bool forward : {false, true}) {
-    const fenko::text::MotionGrid grid(bytes, {.no_backspaces = !forward, .forward_only = forward});
+    const fenko::text_utils::MotionGrid grid(bytes, {.no_backspaces = !forward, .forward_only = forward});
     FUZZ_CHECK(grid.lines() >= 1);
     FUZZ_CHECK(grid.lines() <= feeds + 1);
     if (forward) FUZZ_CHECK(grid.lines() == feeds + 1);

@@ -25,16 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   tree.link("7/ns/ipc", link);
   tree.link("7/ns/net", link);
   tree.file("7/comm", comm);
-  std::vector<fenko::ns::NamespaceRow> rows;
-  fenko::ns::list_namespaces(tree.root(), [&](const fenko::ns::NamespaceRow& row) { rows.push_back(row); });
+  std::vector<fenko::sys_utils::ns::NamespaceRow> rows;
+  fenko::sys_utils::ns::list_namespaces(
+      tree.root(), [&](const fenko::sys_utils::ns::NamespaceRow& row) { rows.push_back(row); });
   FUZZ_CHECK(rows.size() == 1);
   FUZZ_CHECK(rows[0].ns == fenko::utf8_lossy(link));
-  FUZZ_CHECK(rows[0].kind == fenko::ns::Kind::ipc);
+  FUZZ_CHECK(rows[0].kind == fenko::sys_utils::ns::Kind::ipc);
   FUZZ_CHECK(rows[0].pid == 7);
   const std::string command = fenko::is_utf8(comm) ? std::string(fenko::trim(comm)) : std::string();
   FUZZ_CHECK(rows[0].command == command);
 
-  const std::string text = fenko::ns::namespace_row_text(rows[0]);
+  const std::string text = fenko::sys_utils::ns::namespace_row_text(rows[0]);
   FUZZ_CHECK(text.ends_with(" root     " + fenko::mask_controls(command) + "\n"));
   const std::string_view shown = std::string_view(text).substr(text.rfind(" root     ") + 10);
   for (std::size_t i = 0; i + 1 < shown.size(); ++i) {

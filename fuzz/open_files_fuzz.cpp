@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static fenko::fuzz::TempTree tree;
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
 
-  const std::string_view type = fenko::fds::fd_type(input);
+  const std::string_view type = fenko::sys_utils::fds::fd_type(input);
   const std::string_view expected = input.starts_with("socket:") ? "sock"
                                     : input.starts_with("pipe:") ? "pipe"
                                     : input.starts_with("/")     ? "REG"
@@ -46,17 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   tree.clear();
   tree.link("3/fd/5", link);
   tree.file("3/comm", comm);
-  std::vector<fenko::fds::FdRow> rows;
-  fenko::fds::list_open_files(tree.root(), std::nullopt,
-                              [&](const fenko::fds::FdRow& row) { rows.push_back(row); });
+  std::vector<fenko::sys_utils::fds::FdRow> rows;
+  fenko::sys_utils::fds::list_open_files(
+      tree.root(), std::nullopt, [&](const fenko::sys_utils::fds::FdRow& row) { rows.push_back(row); });
   FUZZ_CHECK(rows.size() == 1);
   FUZZ_CHECK(rows[0].name == fenko::utf8_lossy(link));
-  FUZZ_CHECK(rows[0].type == fenko::fds::fd_type(link));
+  FUZZ_CHECK(rows[0].type == fenko::sys_utils::fds::fd_type(link));
   FUZZ_CHECK(rows[0].fd == "5" && rows[0].pid == 3);
   const std::string command = fenko::is_utf8(comm) ? std::string(fenko::trim(comm)) : std::string();
   FUZZ_CHECK(rows[0].command == command);
 
-  const std::string text = fenko::fds::fd_row_text(rows[0]);
+  const std::string text = fenko::sys_utils::fds::fd_row_text(rows[0]);
   FUZZ_CHECK(text.ends_with("\n"));
   FUZZ_CHECK(!has_control(std::string_view(text).substr(0, text.size() - 1)));
   return 0;

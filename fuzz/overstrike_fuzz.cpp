@@ -15,8 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (!fenko::is_utf8(bytes)) return 0;
-  const auto shown = fenko::text::resolve_overstrikes(bytes, true);
-  const auto plain = fenko::text::resolve_overstrikes(bytes, false);
+  const auto shown = fenko::text_utils::resolve_overstrikes(bytes, true);
+  const auto plain = fenko::text_utils::resolve_overstrikes(bytes, false);
   FUZZ_CHECK(fenko::is_utf8(shown.text));
   FUZZ_CHECK(shown.text.size() <= bytes.size());
   const std::u32string text = fenko::utf8_decode(shown.text);
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(plain.markers.empty());
   for (const bool show : {true, false}) {
     std::string written;
-    fenko::text::append_overstruck(bytes, show, written);
+    fenko::text_utils::append_overstruck(bytes, show, written);
     FUZZ_CHECK(written == fenko::text_test::model_colcrt_line(bytes, show));
   }
   return 0;

@@ -11,7 +11,7 @@
 #include "fenko/text.hpp"
 #include "login-utils/passwd_file.hpp"
 
-namespace login = fenko::login;
+namespace login = fenko::login_utils;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

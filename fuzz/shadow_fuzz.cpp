@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every hash of the list is a field of the text, in order, without ":" or
   // "\n"; the search's hash, when there is one, is among them.
-  const auto hashes = fenko::login::shadow_hashes(text);
+  const auto hashes = fenko::login_utils::shadow_hashes(text);
   const char* previous = text.data();
   for (const std::string_view listed : hashes) {
     FUZZ_CHECK(listed.data() >= previous && listed.data() + listed.size() <= text.data() + text.size());
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     previous = listed.data() + listed.size();
   }
 
-  const auto hash = fenko::login::find_shadow_hash(text, account);
+  const auto hash = fenko::login_utils::find_shadow_hash(text, account);
   if (!hash) return 0;
   bool listed = false;
   for (const std::string_view h : hashes) listed = listed || h.data() == hash->data();
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The first line of the account decides: a second search over the text
   // from that line on finds the same field.
-  FUZZ_CHECK(fenko::login::find_shadow_hash(text.substr(line_start), account) == hash);
+  FUZZ_CHECK(fenko::login_utils::find_shadow_hash(text.substr(line_start), account) == hash);
   // A hash never ends in the "\r" of a CRLF ending.
   const std::size_t after = field + hash->size();
   FUZZ_CHECK(!(hash->ends_with('\r') && after < text.size() && text[after] == '\n'));

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view path = input.substr(0, split);
   const std::string_view text = input.substr(split + 1);
 
-  const bool listed = fenko::login::shell_listed_in(text, path);
+  const bool listed = fenko::login_utils::shell_listed_in(text, path);
   // A listed path stands in the text; a path added as a line of its own, or
   // with blanks around it, is listed.
   if (listed) FUZZ_CHECK(text.find(path) != std::string_view::npos);
@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     more += "\n ";
     more += path;
     more += "\t\r\n";
-    FUZZ_CHECK(fenko::login::shell_listed_in(more, path) == (fenko::trim(path) == path));
+    FUZZ_CHECK(fenko::login_utils::shell_listed_in(more, path) == (fenko::trim(path) == path));
   }
   // Lines put before or after never take a listed path away.
   if (listed) {
     const std::string wrapped = "#\n" + std::string(text) + "\nx\n";
-    FUZZ_CHECK(fenko::login::shell_listed_in(wrapped, path));
+    FUZZ_CHECK(fenko::login_utils::shell_listed_in(wrapped, path));
   }
   return 0;
 }

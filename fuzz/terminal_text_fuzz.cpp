@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string safe = fenko::tty::terminal_safe(bytes);
+  const std::string safe = fenko::term_utils::terminal_safe(bytes);
   std::size_t growth = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (fenko::is_utf8(bytes)) FUZZ_CHECK(fenko::is_utf8(safe));
-  FUZZ_CHECK(fenko::tty::terminal_safe(safe) == safe);
+  FUZZ_CHECK(fenko::term_utils::terminal_safe(safe) == safe);
   return 0;
 }

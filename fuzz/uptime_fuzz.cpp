@@ -20,12 +20,12 @@ bool same(double a, double b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   static fenko::fuzz::TempFile file;
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
-  const double from_file = fenko::kernel_log::read_uptime(file.write(input));
+  const double from_file = fenko::sys_utils::kernel_log::read_uptime(file.write(input));
   if (!fenko::is_utf8(input)) {
     FUZZ_CHECK(from_file == 0);
     return 0;
   }
-  const double value = fenko::kernel_log::parse_uptime(input);
+  const double value = fenko::sys_utils::kernel_log::parse_uptime(input);
   FUZZ_CHECK(same(from_file, value));
   const auto words = fenko::split_white(input);
   double first = 0;

@@ -4,7 +4,9 @@
 # copy of its seeds in BUILD/corpus/NAME, its output in BUILD/logs/NAME.log. A
 # finding is shown with the end of its log, its reproducer left as
 # BUILD/artifacts/NAME-*; once every target has run, any finding ends the run
-# with status 1.
+# with status 1. A target's libFuzzer flags (one per line, "-max_len=65608")
+# live beside its seeds in fuzz/corpus/NAME.options, its dictionary in
+# fuzz/corpus/NAME.dict. Each target's line gives its runs and final coverage.
 #
 #   tools/run_fuzz.sh SECONDS [BUILD]     (BUILD: build-fuzz)
 set -euo pipefail
@@ -18,6 +20,8 @@ names=()
 for src in fuzz/*_fuzz.cpp; do
   names+=("$(basename "$src" _fuzz.cpp)")
 done
+# FUZZ_TARGETS="a b" runs only those targets.
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -ra names <<<"$FUZZ_TARGETS"; fi
 
 # One target; its exit status is left in BUILD/logs/NAME.status.
 run_one() {
@@ -25,7 +29,10 @@ run_one() {
   rm -rf "$build/corpus/$name" "$build/logs/$name.status"
   mkdir -p "$build/corpus/$name"
   if [ -d "fuzz/corpus/$name" ]; then cp -R "fuzz/corpus/$name/." "$build/corpus/$name/"; fi
-  "./$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 \
+  local flags=()
+  if [ -f "fuzz/corpus/$name.options" ]; then mapfile -t flags < <(grep -v '^[[:space:]]*\(#\|$\)' "fuzz/corpus/$name.options"); fi
+  if [ -f "fuzz/corpus/$name.dict" ]; then flags+=("-dict=fuzz/corpus/$name.dict"); fi
+  "./$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 "${flags[@]}" \
     -artifact_prefix="$build/artifacts/$name-" "$build/corpus/$name" >"$build/logs/$name.log" 2>&1 || status=$?
   echo "$status" >"$build/logs/$name.status"
 }
@@ -50,7 +57,9 @@ for name in "${names[@]}"; do
     echo "fuzz $name: finding, see $log and $build/artifacts/"
     found=1
   else
-    grep -E '^Done [0-9]+ runs' "$log" | sed "s/^/fuzz $name: /"
+    runs=$(grep -Eo '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1)
+    cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+    echo "fuzz $name: ${runs:-no summary}, ${cov:-no coverage line}"
   fi
 done
 exit "$found"

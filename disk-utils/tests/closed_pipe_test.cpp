@@ -94,7 +94,7 @@ TEST(ClosedPipe, FrontEndsStillStartTheBuilder) {
 }
 
 TEST(ClosedPipe, RequestsStillReachTheKernel) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root("a private mount namespace");
   TempDir dir;
   const std::string swaps =
       "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n/nonexistent/fenko/on partition 4 0 -2\n";

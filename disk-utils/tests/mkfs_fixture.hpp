@@ -97,11 +97,15 @@ class FixturePath : public ::testing::Test {
     dir_.write("bin/" + name, "#!/bin/sh\nexit 0\n", 0644);
   }
 
-  fenko::testing::RunResult run_program(std::string_view program, std::vector<std::string> args) const {
+  // A run with only the fixture's commands on the path.
+  fenko::testing::RunOptions program_options(std::vector<std::string> args = {}) const {
     fenko::testing::RunOptions options;
     options.args = std::move(args);
     options.env = std::vector<std::string>{"PATH=" + bin_, "LC_ALL=C", "NO_COLOR=1"};
-    return fenko::testing::run(program, options);
+    return options;
+  }
+  fenko::testing::RunResult run_program(std::string_view program, std::vector<std::string> args) const {
+    return fenko::testing::run(program, program_options(std::move(args)));
   }
 
   std::string log() const {

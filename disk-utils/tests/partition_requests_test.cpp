@@ -186,9 +186,7 @@ TEST(PartitionRequests, EndToEnd) {
     for (const auto& a : c.args) trace += " '" + a + "'";
     SCOPED_TRACE(trace);
     auto r = fenko::testing::run(c.program, c.args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
   }
 }
 
@@ -212,10 +210,10 @@ TEST(PartitionRequests, HelpOnStandardOutput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program + " " + c.arg);
     auto r = fenko::testing::run(c.program, {"/dev/sda", c.arg});
-    EXPECT_EQ(r.out, c.about + "\n\n" + usage_line(c.program) + "\n\nArguments:\n" + c.operands +
-                         "\nOptions:\n  -h, --help  Print help\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r,
+                                  c.about + "\n\n" + usage_line(c.program) + "\n\nArguments:\n" + c.operands +
+                                      "\nOptions:\n  -h, --help  Print help\n",
+                                  "", 0);
   }
 }
 

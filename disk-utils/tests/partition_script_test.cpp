@@ -1,11 +1,16 @@
 // The partition script's lines and type bytes.
 #include "disk-utils/partition_script.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fenko/files.hpp"
+#include "fenko/testing.hpp"
 
 namespace {
 
@@ -78,6 +83,58 @@ TEST(PartitionScript, Line) {
     EXPECT_EQ(entry->type, c.entry->type);
     EXPECT_EQ(entry->bootable, c.entry->bootable);
   }
+}
+
+// The whole script: the entries in line order, only the first ones held.
+TEST(PartitionScript, Script) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::size_t keep;
+    std::uint64_t count;
+    std::vector<std::uint64_t> sizes;  // of the entries held
+    std::string error;                 // when the read fails
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", 4, 0, {}, ""},
+      {"a dump", "label: dos\n\nimg1 : start=1, size=2\nimg2 : start=3, size=4\n", 4, 2, {2, 4}, ""},
+      {"CRLF and a last line without newline", "size=5\r\n# c\r\nsize=6", 4, 2, {5, 6}, ""},
+      {"five held as four, all counted", "size=1\nsize=2\nsize=3\nsize=4\nsize=5\n", 4, 5, {1, 2, 3, 4}, ""},
+      {"none held", "size=1\nsize=2\n", 0, 2, {}, ""},
+      {"lines without a size are not counted", "size=0\nstart=1\n\nsize=9\n", 4, 1, {9}, ""},
+      {"a line that is not UTF-8",
+       "size=1\nsize=\xFF\nsize=2\n",
+       4,
+       0,
+       {},
+       "read error: stream did not contain valid UTF-8"},
+  };
+  fenko::testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fd = fenko::open_file(dir.write("script", c.text), O_RDONLY);
+    ASSERT_TRUE(fd);
+    const auto script = fenko::disk_utils::mbr::read_script(fd->get(), c.keep);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(script);
+      EXPECT_EQ(script.error().text(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(script) << script.error().text();
+    EXPECT_EQ(script->count, c.count);
+    std::vector<std::uint64_t> sizes;
+    for (const ScriptEntry& e : script->entries) sizes.push_back(e.size);
+    EXPECT_EQ(sizes, c.sizes);
+  }
+}
+
+TEST(PartitionScript, ScriptReadError) {
+  fenko::testing::TempDir dir;
+  auto fd = fenko::open_file(dir.path(), O_RDONLY | O_DIRECTORY);
+  ASSERT_TRUE(fd);
+  const auto script = fenko::disk_utils::mbr::read_script(fd->get());
+  ASSERT_FALSE(script);
+  EXPECT_EQ(script.error().text(), "read error: Is a directory (os error 21)");
 }
 
 }  // namespace

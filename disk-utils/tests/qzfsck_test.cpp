@@ -105,9 +105,7 @@ TEST_F(FsckFrontEnd, ChecksEachDeviceAndCombinesTheStatus) {
     SCOPED_TRACE(c.name);
     clear_log();
     auto r = fsck(c.args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, "", c.err, c.status);
     EXPECT_EQ(log(), c.log);
   }
 }
@@ -117,9 +115,7 @@ TEST_F(FsckFrontEnd, NoDevices) {
        std::vector<std::vector<std::string>>{{}, {"-a", "-n"}, {"-V", "-t", "codes"}}) {
     SCOPED_TRACE(mkfs_fixture::joined(args));
     auto r = fsck(args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fsck: no devices specified\n");
+    fenko::testing::expect_result(r, "", "fsck: no devices specified\n", 1);
     EXPECT_EQ(log(), "");
   }
 }
@@ -137,20 +133,18 @@ TEST_F(FsckFrontEnd, UsageErrorsStartNothing) {
 }
 
 TEST_F(FsckFrontEnd, HelpDoesNotNameTheDefaultType) {
-  auto r = fsck({"--help"});
-  fenko::testing::expect_result(r,
-                                "Check and repair a Linux filesystem\n\n"
-                                "Usage: qzfsck [OPTIONS] [DEVICES]...\n\n"
-                                "Arguments:\n"
-                                "  [DEVICES]...  Devices\n\n"
-                                "Options:\n"
-                                "  -t, --type <FS_TYPE>  Filesystem type\n"
-                                "  -a                    Auto repair\n"
-                                "  -n                    No execute (check only)\n"
-                                "  -V, --verbose         Verbose\n"
-                                "  -h, --help            Print help\n",
-                                "", 0);
-  EXPECT_EQ(r.out.find("ext4"), std::string::npos);
+  fenko::testing::expect_help("qzfsck",
+                              "Check and repair a Linux filesystem\n\n"
+                              "Usage: qzfsck [OPTIONS] [DEVICES]...\n\n"
+                              "Arguments:\n"
+                              "  [DEVICES]...  Devices\n\n"
+                              "Options:\n"
+                              "  -t, --type <FS_TYPE>  Filesystem type\n"
+                              "  -a                    Auto repair\n"
+                              "  -n                    No execute (check only)\n"
+                              "  -V, --verbose         Verbose\n"
+                              "  -h, --help            Print help\n",
+                              program_options());
 }
 
 }  // namespace

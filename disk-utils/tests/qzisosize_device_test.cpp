@@ -26,9 +26,7 @@ TEST(IsosizeLoopDevice, ReadsABlockDevice) {
   RunOptions o;
   o.args = {"-x", loop.path()};
   RunResult r = fenko::testing::run("qzisosize", o);
-  EXPECT_EQ(r.out, "sector count: 512, sector size: 2048, total: 1048576 bytes\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(r, "sector count: 512, sector size: 2048, total: 1048576 bytes\n", "", 0);
 }
 
 }  // namespace

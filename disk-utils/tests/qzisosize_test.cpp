@@ -77,19 +77,15 @@ TEST(Isosize, Lines) {
 }
 
 TEST(Isosize, Help) {
-  check({{"help",
-          {"--help"},
-          "Output the length of an ISO-9660 filesystem\n\n"
-          "Usage: qzisosize [OPTIONS] [FILES]...\n\n"
-          "Arguments:\n"
-          "  [FILES]...  ISO image file(s)\n\n"
-          "Options:\n"
-          "  -x, --human              Display in human-readable format\n"
-          "  -d, --divisor <DIVISOR>  Divide sector count by this number [default: 1]\n"
-          "  -h, --help               Print help\n",
-          "",
-          0}},
-        "/");
+  fenko::testing::expect_help("qzisosize",
+                              "Output the length of an ISO-9660 filesystem\n\n"
+                              "Usage: qzisosize [OPTIONS] [FILES]...\n\n"
+                              "Arguments:\n"
+                              "  [FILES]...  ISO image file(s)\n\n"
+                              "Options:\n"
+                              "  -x, --human              Display in human-readable format\n"
+                              "  -d, --divisor <DIVISOR>  Divide sector count by this number [default: 1]\n"
+                              "  -h, --help               Print help\n");
 }
 
 TEST(Isosize, Failures) {

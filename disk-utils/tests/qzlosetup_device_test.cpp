@@ -24,9 +24,7 @@ TEST(Losetup, RealLoopDevice) {
   LoopDevice loop(image);
 
   RunResult res = fenko::testing::run("qzlosetup", {loop.path()});
-  EXPECT_EQ(res.out, loop.path() + ": []: (0) " + image + "\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_result(res, loop.path() + ": []: (0) " + image + "\n", "", 0);
 
   res = fenko::testing::run("qzlosetup", {"-l"});
   EXPECT_EQ(res.status, 0);

@@ -48,9 +48,7 @@ void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + ::testing::PrintToString(c.args));
     RunResult res = losetup(c.args, c.tree);
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, c.err);
-    EXPECT_EQ(res.status, c.status);
+    fenko::testing::expect_result(res, c.out, c.err, c.status);
   }
 }
 
@@ -133,9 +131,7 @@ TEST(Losetup, WithoutTheClassDirectory) {
     options.args = args;
     options.trees["/sys/class"] = {{"net/", ""}};
     RunResult res = fenko::testing::run("qzlosetup", options);
-    EXPECT_EQ(res.out, out);
-    EXPECT_EQ(res.err, err);
-    EXPECT_EQ(res.status, status);
+    fenko::testing::expect_result(res, out, err, status);
   }
 }
 
@@ -252,23 +248,20 @@ TEST(Losetup, UsageErrors) {
 }
 
 TEST(Losetup, Help) {
-  RunResult res = fenko::testing::run("qzlosetup", {"--help"});
-  EXPECT_EQ(res.out,
-            "Set up and control loop devices\n"
-            "\n"
-            "Usage: qzlosetup [OPTIONS] [DEVICE]\n"
-            "\n"
-            "Arguments:\n"
-            "  [DEVICE]  Loop device or backing file\n"
-            "\n"
-            "Options:\n"
-            "  -l, --list    List all loop devices\n"
-            "  -f, --find    Find and print first unused loop device\n"
-            "  -d, --detach  Detach the loop device\n"
-            "  -a, --all     List all associated loop devices\n"
-            "  -h, --help    Print help\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_help("qzlosetup",
+                              "Set up and control loop devices\n"
+                              "\n"
+                              "Usage: qzlosetup [OPTIONS] [DEVICE]\n"
+                              "\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  Loop device or backing file\n"
+                              "\n"
+                              "Options:\n"
+                              "  -l, --list    List all loop devices\n"
+                              "  -f, --find    Find and print first unused loop device\n"
+                              "  -d, --detach  Detach the loop device\n"
+                              "  -a, --all     List all associated loop devices\n"
+                              "  -h, --help    Print help\n");
 }
 
 }  // namespace

@@ -42,9 +42,8 @@ TEST(MkfsBfs, ThreeBlockImageByteForByte) {
   const std::uint32_t before = now();
   auto r = run("qzmkfs_bfs", {img, "3"});
   const std::uint32_t after = now();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "mkfs.bfs: " + img + " has been successfully formatted (3 blocks)\n");
+  fenko::testing::expect_result(r, "mkfs.bfs: " + img + " has been successfully formatted (3 blocks)\n", "",
+                                0);
   const std::string image = read_bytes(img);
   ASSERT_EQ(image.size(), 1536u);
   EXPECT_EQ(image.substr(0, 12), hex("CE FA AD 1B 00 04 00 00 FF 05 00 00"));
@@ -132,12 +131,12 @@ TEST(MkfsBfs, VerboseLines) {
     args.push_back(img);
     args.push_back("100");
     auto r = run("qzmkfs_bfs", args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "mkfs.bfs: " + img + " has been successfully formatted (100 blocks)\n");
-    EXPECT_EQ(r.err, "mkfs.bfs: creating BFS filesystem on " + img + " (100 blocks, 51200 bytes)\n" +
-                         c.volume_line +
-                         "mkfs.bfs: 100 blocks, 51200 bytes\n"
-                         "mkfs.bfs: superblock magic=0x1badface, data area blocks 2-99\n");
+    fenko::testing::expect_result(r, "mkfs.bfs: " + img + " has been successfully formatted (100 blocks)\n",
+                                  "mkfs.bfs: creating BFS filesystem on " + img +
+                                      " (100 blocks, 51200 bytes)\n" + c.volume_line +
+                                      "mkfs.bfs: 100 blocks, 51200 bytes\n"
+                                      "mkfs.bfs: superblock magic=0x1badface, data area blocks 2-99\n",
+                                  0);
     EXPECT_EQ(read_bytes(img).size(), 51200u);
   }
 }
@@ -163,16 +162,15 @@ TEST(MkfsBfs, OpenFailure) {
   TempDir dir;
   const std::string missing = dir.file("no/dir/b.img");
   auto r = run("qzmkfs_bfs", {missing, "3"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "mkfs.bfs: " + missing + ": No such file or directory (os error 2)\n");
+  fenko::testing::expect_result(r, "", "mkfs.bfs: " + missing + ": No such file or directory (os error 2)\n",
+                                1);
 
   r = run("qzmkfs_bfs", {"-V", "-N", "x", dir.path(), "3"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "mkfs.bfs: creating BFS filesystem on " + dir.path() +
-                       " (3 blocks, 1536 bytes)\nmkfs.bfs: volume name: x\nmkfs.bfs: " + dir.path() +
-                       ": Is a directory (os error 21)\n");
+  fenko::testing::expect_result(r, "",
+                                "mkfs.bfs: creating BFS filesystem on " + dir.path() +
+                                    " (3 blocks, 1536 bytes)\nmkfs.bfs: volume name: x\nmkfs.bfs: " +
+                                    dir.path() + ": Is a directory (os error 21)\n",
+                                1);
 }
 
 // The largest image, 4 GiB, streamed into a FIFO: the end offset fills its

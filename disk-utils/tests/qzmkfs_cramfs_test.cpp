@@ -33,9 +33,7 @@ TEST(MkfsCramfs, EmptyDirectoryImage) {
   make_dir(src);
   const std::string out = dir.file("out.img");
   auto r = run("qzmkfs_cramfs", {src, out});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "mkfs.cramfs: " + out + " successfully created from " + src + "\n");
+  fenko::testing::expect_result(r, "mkfs.cramfs: " + out + " successfully created from " + src + "\n", "", 0);
   const std::string image = read_bytes(out);
   ASSERT_EQ(image.size(), 76u);
   EXPECT_EQ(image, expected_image(zeros(16)));
@@ -54,15 +52,16 @@ TEST(MkfsCramfs, VerboseCountsEntriesButPacksNothing) {
   const std::string out = dir.file("out.img");
 
   auto r = run("qzmkfs_cramfs", {"-v", src, out});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "mkfs.cramfs: creating cramfs from " + src + " to " + out + "\nmkfs.cramfs: " + out +
-                       " successfully created from " + src + "\n");
-  EXPECT_EQ(r.err, "mkfs.cramfs: packing " + src + " (4  entries) into " + out +
-                       "\n"
-                       "mkfs.cramfs: total size 76 bytes\n"
-                       "mkfs.cramfs: root inode mode=0o40555\n"
-                       "mkfs.cramfs: wrote 76 bytes to " +
-                       out + "\n");
+  fenko::testing::expect_result(r,
+                                "mkfs.cramfs: creating cramfs from " + src + " to " + out +
+                                    "\nmkfs.cramfs: " + out + " successfully created from " + src + "\n",
+                                "mkfs.cramfs: packing " + src + " (4  entries) into " + out +
+                                    "\n"
+                                    "mkfs.cramfs: total size 76 bytes\n"
+                                    "mkfs.cramfs: root inode mode=0o40555\n"
+                                    "mkfs.cramfs: wrote 76 bytes to " +
+                                    out + "\n",
+                                0);
   EXPECT_EQ(read_bytes(out), expected_image(zeros(16)));
 }
 
@@ -153,9 +152,7 @@ TEST(MkfsCramfs, Failures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run("qzmkfs_cramfs", c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, c.out, c.err, 1);
     EXPECT_NE(::access(out.c_str(), F_OK), 0);
   }
 }

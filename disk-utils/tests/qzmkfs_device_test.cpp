@@ -85,9 +85,7 @@ TEST(MkfsBlockDevice, WritesOnlyTheImageRange) {
     std::vector<std::string> args{loop.path()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     auto r = run(c.program, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, with_device(c.err, loop.path()));
-    EXPECT_EQ(r.out, with_device(c.out, loop.path()));
+    fenko::testing::expect_result(r, with_device(c.out, loop.path()), with_device(c.err, loop.path()), 0);
     const std::string after = read_bytes(loop.path());
     ASSERT_EQ(after.size(), c.device_size);
     EXPECT_EQ(after.substr(c.superblock_offset, c.superblock_at.size()), c.superblock_at);
@@ -117,9 +115,7 @@ TEST(MkfsBlockDevice, DeviceSmallerThanTheImage) {
     make_patterned(backing, c.device_size, 3);
     LoopDevice loop(backing);
     auto r = run(c.program, {loop.path()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, with_device(c.err, loop.path()));
+    fenko::testing::expect_result(r, "", with_device(c.err, loop.path()), 1);
   }
 }
 

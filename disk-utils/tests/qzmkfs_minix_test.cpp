@@ -64,9 +64,8 @@ TEST(MkfsMinix, TenBlockImageByteForByte) {
   const std::uint32_t before = now();
   auto r = run("qzmkfs_minix", {img, "10"});
   const std::uint32_t after = now();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "mkfs.minix: 10 blocks of 1024 bytes, max size 0 MiB\n");
-  EXPECT_EQ(r.out, "mkfs.minix: Minix v1 filesystem created on " + img + "\n");
+  fenko::testing::expect_result(r, "mkfs.minix: Minix v1 filesystem created on " + img + "\n",
+                                "mkfs.minix: 10 blocks of 1024 bytes, max size 0 MiB\n", 0);
 
   const std::string image = read_bytes(img);
   ASSERT_EQ(image.size(), 10240u);
@@ -113,10 +112,10 @@ TEST(MkfsMinix, WorkedValues) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), img);
     auto r = run("qzmkfs_minix", args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "mkfs.minix: " + std::to_string(c.expected.blocks) + " blocks of 1024 bytes, max size " +
-                         c.mib + " MiB\n");
-    EXPECT_EQ(r.out, "mkfs.minix: Minix v1 filesystem created on " + img + "\n");
+    fenko::testing::expect_result(r, "mkfs.minix: Minix v1 filesystem created on " + img + "\n",
+                                  "mkfs.minix: " + std::to_string(c.expected.blocks) +
+                                      " blocks of 1024 bytes, max size " + c.mib + " MiB\n",
+                                  0);
     const std::string image = read_bytes(img);
     ASSERT_EQ(image.size(), c.expected.blocks * 1024);
     EXPECT_TRUE(image == expected_image(c.expected, root_time(image, c.expected)));
@@ -242,10 +241,10 @@ TEST(MkfsMinix, OpenFailureAfterTheSizeLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     auto r = run("qzmkfs_minix", {c.target, "10"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "mkfs.minix: 10 blocks of 1024 bytes, max size 0 MiB\nmkfs.minix: " + c.target + ": " +
-                         c.error + "\n");
+    fenko::testing::expect_result(r, "",
+                                  "mkfs.minix: 10 blocks of 1024 bytes, max size 0 MiB\nmkfs.minix: " +
+                                      c.target + ": " + c.error + "\n",
+                                  1);
   }
 }
 

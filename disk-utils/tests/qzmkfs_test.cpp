@@ -86,9 +86,7 @@ TEST_F(MkfsFrontEnd, StartsTheBuilderAndPassesItsStatusOn) {
     SCOPED_TRACE(c.name);
     clear_log();
     auto r = mkfs(c.args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
     EXPECT_EQ(log(), c.log);
   }
 }
@@ -106,16 +104,16 @@ TEST_F(MkfsFrontEnd, UsageErrorsStartNothing) {
 }
 
 TEST_F(MkfsFrontEnd, Help) {
-  fenko::testing::expect_result(mkfs({"--help"}),
-                                "Build a Linux filesystem\n\n"
-                                "Usage: qzmkfs [OPTIONS] <DEVICE>\n\n"
-                                "Arguments:\n"
-                                "  <DEVICE>  Device\n\n"
-                                "Options:\n"
-                                "  -t, --type <FS_TYPE>  Filesystem type [default: ext2]\n"
-                                "  -V, --verbose         Verbose\n"
-                                "  -h, --help            Print help\n",
-                                "", 0);
+  fenko::testing::expect_help("qzmkfs",
+                              "Build a Linux filesystem\n\n"
+                              "Usage: qzmkfs [OPTIONS] <DEVICE>\n\n"
+                              "Arguments:\n"
+                              "  <DEVICE>  Device\n\n"
+                              "Options:\n"
+                              "  -t, --type <FS_TYPE>  Filesystem type [default: ext2]\n"
+                              "  -V, --verbose         Verbose\n"
+                              "  -h, --help            Print help\n",
+                              program_options());
   EXPECT_EQ(log(), "");
 }
 
@@ -133,9 +131,8 @@ TEST(MkfsIntegration, BuildsWithTheSuitesBuilders) {
 
   // A relative device: the builder runs in the front end's directory.
   auto r = with_commands({"-t", "minix", "disk.img"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "mkfs.minix: Minix v1 filesystem created on disk.img\n");
-  EXPECT_EQ(r.err, "mkfs.minix: 2048 blocks of 1024 bytes, max size 2 MiB\n");
+  fenko::testing::expect_result(r, "mkfs.minix: Minix v1 filesystem created on disk.img\n",
+                                "mkfs.minix: 2048 blocks of 1024 bytes, max size 2 MiB\n", 0);
   const std::string image = read_bytes(dir.file("disk.img"));
   ASSERT_EQ(image.size(), 2097152u);
   EXPECT_EQ(
@@ -143,9 +140,8 @@ TEST(MkfsIntegration, BuildsWithTheSuitesBuilders) {
       std::string("\xAA\x02\x00\x08\x01\x00\x01\x00\x1A\x00\x00\x00\xFF\xFF\xFF\x7F\x7F\x13\x00\x00", 20));
 
   r = with_commands({"-V", "-t", "bfs", "b.img"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "mkfs.bfs: b.img has been successfully formatted (2048 blocks)\n");
-  EXPECT_EQ(r.err, "mkfs: calling mkfs.bfs b.img\n");
+  fenko::testing::expect_result(r, "mkfs.bfs: b.img has been successfully formatted (2048 blocks)\n",
+                                "mkfs: calling mkfs.bfs b.img\n", 0);
   EXPECT_EQ(read_bytes(dir.file("b.img")).size(), 1048576u);
   EXPECT_EQ(read_bytes(dir.file("b.img"), 0, 4), "\xCE\xFA\xAD\x1B");
 

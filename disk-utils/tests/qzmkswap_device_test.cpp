@@ -29,9 +29,8 @@ TEST(Mkswap, LoopDeviceSizeFromSysBlock) {
   make_patterned(image, 1 << 20, kSeed);
   LoopDevice loop(image);
   auto r = fenko::testing::run(kProgram, {"-L", "loop", "-U", std::string(kUuid), loop.path()});
-  EXPECT_EQ(r.out, setting_up("1M", 1048576) + "LABEL=loop, UUID=0123456789abcdef0123456789abcdef\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(
+      r, setting_up("1M", 1048576) + "LABEL=loop, UUID=0123456789abcdef0123456789abcdef\n", "", 0);
   EXPECT_EQ(read_bytes(loop.path()),
             with_header(pattern_bytes(0, 1 << 20, kSeed), 255, uuid_bytes(kUuid), label_field("loop")));
 }
@@ -50,9 +49,8 @@ TEST(Mkswap, PartitionSizeFromSysClassBlock) {
   ASSERT_EQ(::access((part_sys + "/size").c_str(), F_OK), 0);
 
   auto r = fenko::testing::run(kProgram, {"-L", "part", "-U", std::string(kUuid), part});
-  EXPECT_EQ(r.out, setting_up("2M", 2097152) + "LABEL=part, UUID=0123456789abcdef0123456789abcdef\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(
+      r, setting_up("2M", 2097152) + "LABEL=part, UUID=0123456789abcdef0123456789abcdef\n", "", 0);
   EXPECT_EQ(read_bytes(part), with_header(pattern_bytes(kStart * 512, kSectors * 512, kSeed), 511,
                                           uuid_bytes(kUuid), label_field("part")));
 }

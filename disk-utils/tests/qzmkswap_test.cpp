@@ -25,15 +25,10 @@ using fenko::testing::pattern_bytes;
 using fenko::testing::read_bytes;
 using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
+using fenko::testing::with_path;
 
 constexpr std::string_view kProgram = "qzmkswap";
 constexpr std::uint32_t kSeed = 11;
-
-std::vector<std::string> substitute(std::vector<std::string> args, const std::string& path) {
-  for (auto& a : args)
-    if (auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, path);
-  return args;
-}
 
 constexpr std::string_view kUuid = "0123456789abcdef0123456789abcdef";
 
@@ -162,10 +157,8 @@ TEST(Mkswap, WritesTheHeaderOntoAnImageFile) {
     TempDir dir;
     const std::string image = dir.file("swapfile");
     make_patterned(image, c.file_size, kSeed);
-    auto r = fenko::testing::run(kProgram, substitute(c.args, image));
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    auto r = fenko::testing::run(kProgram, with_path(c.args, image));
+    fenko::testing::expect_result(r, c.out, "", 0);
     EXPECT_EQ(read_bytes(image),
               with_header(pattern_bytes(0, c.file_size, kSeed), c.last_page, c.uuid16, c.label16));
   }
@@ -229,12 +222,8 @@ TEST(Mkswap, RefusesBeforeWritingAnything) {
     TempDir dir;
     const std::string image = dir.file("swapfile");
     make_patterned(image, 8192, kSeed);
-    auto r = fenko::testing::run(kProgram, substitute(c.args, image));
-    std::string err = c.err;
-    if (auto at = err.find('@'); at != std::string::npos) err.replace(at, 1, image);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, err);
-    EXPECT_EQ(r.status, 1);
+    auto r = fenko::testing::run(kProgram, with_path(c.args, image));
+    fenko::testing::expect_result(r, "", with_path(c.err, image), 1);
     EXPECT_EQ(read_bytes(image), pattern_bytes(0, 8192, kSeed));
   }
 }
@@ -260,9 +249,7 @@ TEST(Mkswap, OpenFailureComesAfterTheTwoLines) {
     std::vector<std::string> args = {"-U", std::string(kUuid), c.device};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     auto r = fenko::testing::run(kProgram, args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "mkswap: " + c.device + ": Is a directory (os error 21)\n");
-    EXPECT_EQ(r.status, 1);
+    fenko::testing::expect_result(r, c.out, "mkswap: " + c.device + ": Is a directory (os error 21)\n", 1);
   }
 }
 
@@ -277,9 +264,8 @@ TEST(Mkswap, PermissionDenied) {
   o.args = {"-U", std::string(kUuid), image};
   o.drop_privileges = true;
   auto r = fenko::testing::run(kProgram, o);
-  EXPECT_EQ(r.out, setting_up("8K", 8192) + "LABEL=, UUID=0123456789abcdef0123456789abcdef\n");
-  EXPECT_EQ(r.err, "mkswap: " + image + ": Permission denied (os error 13)\n");
-  EXPECT_EQ(r.status, 1);
+  fenko::testing::expect_result(r, setting_up("8K", 8192) + "LABEL=, UUID=0123456789abcdef0123456789abcdef\n",
+                                "mkswap: " + image + ": Permission denied (os error 13)\n", 1);
   EXPECT_EQ(read_bytes(image), pattern_bytes(0, 8192, kSeed));
 }
 
@@ -294,9 +280,9 @@ TEST(Mkswap, WriteFailureIsReported) {
   o.fence = {{.syscall = "pwrite64", .error = EIO, .buffer_arg = 1, .buffer_len = 10},
              {.syscall = "swapon", .error = 0, .string_arg = 0}};
   auto r = fenko::testing::run(kProgram, o);
-  EXPECT_EQ(r.out, setting_up("8K", 8192) + "LABEL=x, UUID=0123456789abcdef0123456789abcdef\n");
-  EXPECT_EQ(r.err, "mkswap: " + image + ": Input/output error (os error 5)\n");
-  EXPECT_EQ(r.status, 1);
+  fenko::testing::expect_result(r,
+                                setting_up("8K", 8192) + "LABEL=x, UUID=0123456789abcdef0123456789abcdef\n",
+                                "mkswap: " + image + ": Input/output error (os error 5)\n", 1);
   ASSERT_EQ(r.fenced.size(), 1u);
   EXPECT_EQ(r.fenced[0].syscall, "pwrite64");
   EXPECT_EQ(std::string(r.fenced[0].buffer.begin(), r.fenced[0].buffer.end()), "SWAPSPACE2");
@@ -327,31 +313,27 @@ TEST(Mkswap, RandomSourceFailure) {
   o.args = {"-L", "x", "/nonexistent/fenko/swap"};
   o.fence = {{.syscall = "getrandom", .error = EIO}, {.syscall = "swapon", .error = 0, .string_arg = 0}};
   auto r = fenko::testing::run(kProgram, o);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "mkswap: cannot generate a UUID: Input/output error (os error 5)\n");
-  EXPECT_EQ(r.status, 1);
+  fenko::testing::expect_result(r, "", "mkswap: cannot generate a UUID: Input/output error (os error 5)\n",
+                                1);
   ASSERT_FALSE(r.fenced.empty());
   EXPECT_EQ(r.fenced.back().syscall, "getrandom");
 }
 
 TEST(Mkswap, Help) {
-  auto r = fenko::testing::run(kProgram, {"--help"});
-  EXPECT_EQ(r.out,
-            "Set up a Linux swap area\n"
-            "\n"
-            "Usage: qzmkswap [OPTIONS] <DEVICE> [SIZE]\n"
-            "\n"
-            "Arguments:\n"
-            "  <DEVICE>  Device\n"
-            "  [SIZE]    Size in KiB\n"
-            "\n"
-            "Options:\n"
-            "  -L, --label <LABEL>  Label\n"
-            "  -U, --uuid <UUID>    UUID\n"
-            "  -f, --force          Force\n"
-            "  -h, --help           Print help\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_help(kProgram,
+                              "Set up a Linux swap area\n"
+                              "\n"
+                              "Usage: qzmkswap [OPTIONS] <DEVICE> [SIZE]\n"
+                              "\n"
+                              "Arguments:\n"
+                              "  <DEVICE>  Device\n"
+                              "  [SIZE]    Size in KiB\n"
+                              "\n"
+                              "Options:\n"
+                              "  -L, --label <LABEL>  Label\n"
+                              "  -U, --uuid <UUID>    UUID\n"
+                              "  -f, --force          Force\n"
+                              "  -h, --help           Print help\n");
 }
 
 TEST(Mkswap, UsageErrors) {
@@ -460,13 +442,11 @@ TEST(Mkswap, DeviceSizeFromSysfs) {
     SCOPED_TRACE(c.name);
     RunOptions o;
     o.args = {"-U", std::string(kUuid)};
-    for (const auto& a : substitute(c.args, device)) o.args.push_back(a);
+    for (const auto& a : with_path(c.args, device)) o.args.push_back(a);
     o.trees["/sys/block"] = c.block;
     o.trees["/sys/class/block"] = c.class_block;
     auto r = fenko::testing::run(kProgram, o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 1);
+    fenko::testing::expect_result(r, c.out, c.err, 1);
   }
 }
 

@@ -66,21 +66,18 @@ TEST(Partx, Announcements) {
 }
 
 TEST(Partx, Help) {
-  check({{"help",
-          {"--help"},
-          "Tell the kernel about the presence and numbering of on-disk partitions\n\n"
-          "Usage: qzpartx [OPTIONS] [DEVICE]\n\n"
-          "Arguments:\n"
-          "  [DEVICE]  Device\n\n"
-          "Options:\n"
-          "  -a, --add      Add specified partitions\n"
-          "  -d, --delete   Delete specified partitions\n"
-          "  -u, --update   Update specified partitions\n"
-          "  -n, --nr <NR>  Specify the range of partitions (e.g., \"1:3\")\n"
-          "  -v, --verbose  Verbose output\n"
-          "  -h, --help     Print help\n",
-          "",
-          0}});
+  fenko::testing::expect_help("qzpartx",
+                              "Tell the kernel about the presence and numbering of on-disk partitions\n\n"
+                              "Usage: qzpartx [OPTIONS] [DEVICE]\n\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  Device\n\n"
+                              "Options:\n"
+                              "  -a, --add      Add specified partitions\n"
+                              "  -d, --delete   Delete specified partitions\n"
+                              "  -u, --update   Update specified partitions\n"
+                              "  -n, --nr <NR>  Specify the range of partitions (e.g., \"1:3\")\n"
+                              "  -v, --verbose  Verbose output\n"
+                              "  -h, --help     Print help\n");
 }
 
 TEST(Partx, Failures) {

@@ -222,20 +222,18 @@ TEST(SfdiskDisplay, ADirectoryCannotBeOpened) {
 }
 
 TEST(SfdiskUsage, Help) {
-  TempDir dir;
-  expect_result(sfdisk(dir, {"--help"}),
-                "Display or manipulate a disk partition table\n\n"
-                "Usage: qzsfdisk [OPTIONS] [DEVICE]\n\n"
-                "Arguments:\n"
-                "  [DEVICE]  Device\n\n"
-                "Options:\n"
-                "  -l, --list    List partitions\n"
-                "  -d, --dump    Dump partition table in sfdisk-script format\n"
-                "  -V, --verify  Verify partition table\n"
-                "  -J, --json    JSON output\n"
-                "  -n, --no-act  Do not write partition table, just print what would be done\n"
-                "  -h, --help    Print help\n",
-                "", 0);
+  fenko::testing::expect_help("qzsfdisk",
+                              "Display or manipulate a disk partition table\n\n"
+                              "Usage: qzsfdisk [OPTIONS] [DEVICE]\n\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  Device\n\n"
+                              "Options:\n"
+                              "  -l, --list    List partitions\n"
+                              "  -d, --dump    Dump partition table in sfdisk-script format\n"
+                              "  -V, --verify  Verify partition table\n"
+                              "  -J, --json    JSON output\n"
+                              "  -n, --no-act  Do not write partition table, just print what would be done\n"
+                              "  -h, --help    Print help\n");
 }
 
 TEST(SfdiskUsage, MissingDeviceAndOptionErrors) {

@@ -76,9 +76,8 @@ TEST(Swaplabel, ShowsLabelAndUuid) {
     TempDir dir;
     const std::string area = make_area(dir, 8192, "SWAPSPACE2", kUuid16, c.label16);
     auto r = fenko::testing::run(kProgram, {area});
-    EXPECT_EQ(r.out, "LABEL: " + c.out_label + "\nUUID:  " + std::string(kUuidText) + "\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, "LABEL: " + c.out_label + "\nUUID:  " + std::string(kUuidText) + "\n",
+                                  "", 0);
     EXPECT_EQ(read_bytes(area).size(), 8192u);
   }
 }
@@ -120,9 +119,7 @@ TEST(Swaplabel, WrongMagicIsShownEscaped) {
     TempDir dir;
     const std::string area = make_area(dir, 8192, c.magic, zeros(16), "m" + zeros(15));
     auto r = fenko::testing::run(kProgram, {area});
-    EXPECT_EQ(r.out, "LABEL: m\n" + kZeroUuidLine);
-    EXPECT_EQ(r.err, warning(area, c.escaped));
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, "LABEL: m\n" + kZeroUuidLine, warning(area, c.escaped), 0);
     EXPECT_EQ(read_bytes(area), pattern_bytes(0, 1036, kSeed) + zeros(16) + "m" + zeros(15) +
                                     pattern_bytes(1068, 4086 - 1068, kSeed) + c.magic +
                                     pattern_bytes(4096, 4096, kSeed));
@@ -133,9 +130,8 @@ TEST(Swaplabel, ZeroFilledArea) {
   TempDir dir;
   const std::string area = dir.write("zeros", zeros(5120));
   auto r = fenko::testing::run(kProgram, {area});
-  EXPECT_EQ(r.out, "LABEL: \n" + kZeroUuidLine);
-  EXPECT_EQ(r.err, warning(area, "\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0"));
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(r, "LABEL: \n" + kZeroUuidLine,
+                                warning(area, "\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0"), 0);
 }
 
 TEST(Swaplabel, ChangesOnlyTheGivenFields) {
@@ -199,9 +195,7 @@ TEST(Swaplabel, ChangesOnlyTheGivenFields) {
     auto args = c.args;
     args.push_back(area);
     auto r = fenko::testing::run(kProgram, args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, "", c.err, 0);
     std::string expected = before;
     expected.replace(1036, 16, c.uuid16);
     expected.replace(1052, 16, c.label16);
@@ -278,23 +272,9 @@ TEST(Swaplabel, RefusesWithoutWriting) {
     if (c.size >= 4096) write_bytes(area, 4086, c.magic);
     const std::string before = read_bytes(area);
     // "@" is the area, "@dir" the directory that holds it.
-    const auto device = [&](std::string text) {
-      for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
-        if (text.compare(at, 4, "@dir") == 0) {
-          text.replace(at, 4, sub);
-        } else {
-          text.replace(at, 1, area);
-        }
-      }
-      return text;
-    };
-    std::vector<std::string> args;
-    for (const auto& a : c.args) args.push_back(device(a));
-    const std::string err = device(c.err);
-    auto r = fenko::testing::run(kProgram, args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, err);
-    EXPECT_EQ(r.status, 1);
+    const fenko::testing::Tokens paths = {{"@dir", sub}, {"@", area}};
+    auto r = fenko::testing::run(kProgram, fenko::testing::with_paths(c.args, paths));
+    fenko::testing::expect_result(r, "", fenko::testing::with_paths(c.err, paths), 1);
     EXPECT_EQ(read_bytes(area), before);
   }
 }
@@ -326,9 +306,7 @@ TEST(Swaplabel, PermissionDenied) {
     o.args = c.args;
     o.drop_privileges = true;
     auto r = fenko::testing::run(kProgram, o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
     EXPECT_EQ(read_bytes(area), before);
   }
 }
@@ -369,9 +347,8 @@ TEST(Swaplabel, WriteFailure) {
     auto args = c.args;
     args.push_back(area);
     auto r = fenko::testing::run(kProgram, args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "swaplabel: " + area + ": Operation not permitted (os error 1)\n");
-    EXPECT_EQ(r.status, 1);
+    fenko::testing::expect_result(r, "", "swaplabel: " + area + ": Operation not permitted (os error 1)\n",
+                                  1);
     std::string after(area_bytes.size() + 1, '\0');
     EXPECT_EQ(::pread(fd, after.data(), after.size(), 0), static_cast<ssize_t>(area_bytes.size()));
     after.resize(area_bytes.size());
@@ -381,21 +358,18 @@ TEST(Swaplabel, WriteFailure) {
 }
 
 TEST(Swaplabel, Help) {
-  auto r = fenko::testing::run(kProgram, {"--help"});
-  EXPECT_EQ(r.out,
-            "Print or change the label or UUID of a swap area\n"
-            "\n"
-            "Usage: qzswaplabel [OPTIONS] <DEVICE>\n"
-            "\n"
-            "Arguments:\n"
-            "  <DEVICE>  Device\n"
-            "\n"
-            "Options:\n"
-            "  -L, --label <LABEL>  Set label\n"
-            "  -U, --uuid <UUID>    Set UUID\n"
-            "  -h, --help           Print help\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_help(kProgram,
+                              "Print or change the label or UUID of a swap area\n"
+                              "\n"
+                              "Usage: qzswaplabel [OPTIONS] <DEVICE>\n"
+                              "\n"
+                              "Arguments:\n"
+                              "  <DEVICE>  Device\n"
+                              "\n"
+                              "Options:\n"
+                              "  -L, --label <LABEL>  Set label\n"
+                              "  -U, --uuid <UUID>    Set UUID\n"
+                              "  -h, --help           Print help\n");
 }
 
 TEST(Swaplabel, UsageErrors) {
@@ -421,20 +395,15 @@ TEST(Swaplabel, ReadBackChain) {
   const std::string after_mkswap = read_bytes(area);
 
   auto shown = fenko::testing::run(kProgram, {area});
-  EXPECT_EQ(shown.out, "LABEL: first\nUUID:  01234567-89ab-cdef-0123-456789abcdef\n");
-  EXPECT_EQ(shown.err, "");
-  EXPECT_EQ(shown.status, 0);
+  fenko::testing::expect_result(shown, "LABEL: first\nUUID:  01234567-89ab-cdef-0123-456789abcdef\n", "", 0);
 
   auto relabelled = fenko::testing::run(
       kProgram, {"-L", "second label", "-U", "urn:uuid:fedcba98-7654-3210-fedc-ba9876543210", area});
-  EXPECT_EQ(relabelled.out, "");
-  EXPECT_EQ(relabelled.err, "swaplabel: label set to 'second label'\n");
-  EXPECT_EQ(relabelled.status, 0);
+  fenko::testing::expect_result(relabelled, "", "swaplabel: label set to 'second label'\n", 0);
 
   auto again = fenko::testing::run(kProgram, {area});
-  EXPECT_EQ(again.out, "LABEL: second label\nUUID:  fedcba98-7654-3210-fedc-ba9876543210\n");
-  EXPECT_EQ(again.err, "");
-  EXPECT_EQ(again.status, 0);
+  fenko::testing::expect_result(again, "LABEL: second label\nUUID:  fedcba98-7654-3210-fedc-ba9876543210\n",
+                                "", 0);
 
   std::string expected = after_mkswap;
   expected.replace(1036, 16,

@@ -59,9 +59,7 @@ TEST(Swapoff, NothingToDisable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     auto r = run_swapoff(c.args, c.proc_swaps);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
     EXPECT_TRUE(r.fenced.empty());
   }
 }
@@ -119,9 +117,7 @@ TEST(Swapoff, Disables) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run_swapoff(c.args, table, c.error);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, c.out, c.err, 0);
     EXPECT_EQ(swapoff_calls(r), c.calls);
   }
 }
@@ -130,30 +126,30 @@ TEST(Swapoff, PathWithZeroByteIsNotPassedOn) {
   skip_unless_root();
   auto r = run_swapoff({"-a", "-v"}, kHeading + std::string("/nonexistent/fenko/a\0b file 4 0 -2\n", 35) +
                                          "/nonexistent/fenko/c file 4 0 -2\n");
-  EXPECT_EQ(r.out, std::string("swapoff: disabling swap on /nonexistent/fenko/a\0b\n", 50) +
-                       "swapoff: disabling swap on /nonexistent/fenko/c\n");
-  EXPECT_EQ(r.err, std::string("swapoff: /nonexistent/fenko/a\0b: path contains a zero byte\n", 59));
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(
+      r,
+      std::string("swapoff: disabling swap on /nonexistent/fenko/a\0b\n", 50) +
+          "swapoff: disabling swap on /nonexistent/fenko/c\n",
+      std::string("swapoff: /nonexistent/fenko/a\0b: path contains a zero byte\n", 59), 0);
   EXPECT_EQ(swapoff_calls(r), std::vector<std::string>{"/nonexistent/fenko/c"});
 }
 
 TEST(Swapoff, Help) {
   skip_unless_root();
   auto r = run_swapoff({"--help"}, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");
-  EXPECT_EQ(r.out,
-            "Disable devices and files for paging and swapping\n"
-            "\n"
-            "Usage: qzswapoff [OPTIONS] [DEVICES]...\n"
-            "\n"
-            "Arguments:\n"
-            "  [DEVICES]...  Swap devices/files to disable\n"
-            "\n"
-            "Options:\n"
-            "  -a, --all      Disable all swap areas\n"
-            "  -v, --verbose  Verbose output\n"
-            "  -h, --help     Print help\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(r,
+                                "Disable devices and files for paging and swapping\n"
+                                "\n"
+                                "Usage: qzswapoff [OPTIONS] [DEVICES]...\n"
+                                "\n"
+                                "Arguments:\n"
+                                "  [DEVICES]...  Swap devices/files to disable\n"
+                                "\n"
+                                "Options:\n"
+                                "  -a, --all      Disable all swap areas\n"
+                                "  -v, --verbose  Verbose output\n"
+                                "  -h, --help     Print help\n",
+                                "", 0);
   EXPECT_TRUE(r.fenced.empty());
 }
 

@@ -116,9 +116,7 @@ TEST(Swapon, Table) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run_swapon(c.args, c.proc_swaps);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, c.out, "", 0);
     EXPECT_TRUE(r.fenced.empty());
   }
 }
@@ -149,9 +147,7 @@ TEST(Swapon, FlagWord) {
     args.push_back("/nonexistent/fenko/swap-a");
     args.push_back("/nonexistent/fenko/swap-b");
     auto r = run_swapon(args, kHeading);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, "", "", 0);
     EXPECT_EQ(swapon_calls(r), (std::vector<Call>{{"/nonexistent/fenko/swap-a", c.flags},
                                                   {"/nonexistent/fenko/swap-b", c.flags}}));
   }
@@ -176,9 +172,7 @@ TEST(Swapon, PriorityOutOfRangeIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     auto r = run_swapon(c.args, kHeading + "/nonexistent/fenko/active file 4 0 -2\n", fstab);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 1);
+    fenko::testing::expect_result(r, "", c.err, 1);
     EXPECT_TRUE(r.fenced.empty());
   }
 }
@@ -242,9 +236,7 @@ TEST(Swapon, Devices) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run_swapon(c.args, active, "", c.error);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, c.out, c.err, 0);
     std::vector<Call> expected;
     for (const auto& p : c.calls) expected.push_back({p, 0});
     EXPECT_EQ(swapon_calls(r), expected);
@@ -334,9 +326,7 @@ TEST(Swapon, AllFromFstab) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = run_swapon(c.args, active, c.fstab, c.error);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, c.out, c.err, 0);
     std::vector<Call> expected;
     for (const auto& p : c.calls) expected.push_back({p, c.flags});
     EXPECT_EQ(swapon_calls(r), expected);
@@ -346,22 +336,21 @@ TEST(Swapon, AllFromFstab) {
 TEST(Swapon, Help) {
   skip_unless_root();
   auto r = run_swapon({"--help"}, kHeading + "/nonexistent/fenko/a file 4 0 -2\n");
-  EXPECT_EQ(r.out,
-            "Enable devices and files for paging and swapping\n"
-            "\n"
-            "Usage: qzswapon [OPTIONS] [DEVICES]...\n"
-            "\n"
-            "Arguments:\n"
-            "  [DEVICES]...  Swap devices/files\n"
-            "\n"
-            "Options:\n"
-            "  -a, --all                  Enable all swap areas listed in /etc/fstab\n"
-            "  -v, --verbose              Verbose output\n"
-            "  -d, --discard              Discard freed swap pages\n"
-            "  -p, --priority <PRIORITY>  Set swap priority\n"
-            "  -h, --help                 Print help\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(r,
+                                "Enable devices and files for paging and swapping\n"
+                                "\n"
+                                "Usage: qzswapon [OPTIONS] [DEVICES]...\n"
+                                "\n"
+                                "Arguments:\n"
+                                "  [DEVICES]...  Swap devices/files\n"
+                                "\n"
+                                "Options:\n"
+                                "  -a, --all                  Enable all swap areas listed in /etc/fstab\n"
+                                "  -v, --verbose              Verbose output\n"
+                                "  -d, --discard              Discard freed swap pages\n"
+                                "  -p, --priority <PRIORITY>  Set swap priority\n"
+                                "  -h, --help                 Print help\n",
+                                "", 0);
   EXPECT_TRUE(r.fenced.empty());
 }
 

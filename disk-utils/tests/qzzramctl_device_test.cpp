@@ -46,9 +46,7 @@ TEST(Zramctl, RealDeviceTakesTheAlgorithmBeforeTheSize) {
   ASSERT_FALSE(algorithm.empty()) << offered;
 
   RunResult res = fenko::testing::run("qzzramctl", {"-s", "1M", "-a", algorithm, dev});
-  EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_result(res, "", "", 0);
   EXPECT_EQ(zram.attribute("disksize"), "1048576");
   EXPECT_NE(zram.attribute("comp_algorithm").find("[" + algorithm + "]"), std::string::npos);
 

@@ -88,9 +88,7 @@ void check_writes(const std::vector<WriteCase>& cases) {
     for (const std::string& a : kWritable)
       if (!c.missing.contains(a)) attrs.add(sys_block, "zram0", a);
     RunResult res = zramctl(c.args, sys_block, {{"zram0/", ""}});
-    EXPECT_EQ(res.out, "");
-    EXPECT_EQ(res.err, c.err);
-    EXPECT_EQ(res.status, c.status);
+    fenko::testing::expect_result(res, "", c.err, c.status);
     for (const std::string& a : kWritable) {
       if (c.missing.contains(a)) continue;
       SCOPED_TRACE(a);
@@ -196,9 +194,7 @@ TEST(Zramctl, WritesLandInOrderOnTheSameFile) {
                     {"zram0/comp_algorithm", "->" + shared},
                     {"zram0/max_comp_streams", "->" + shared}};
   RunResult res = zramctl({"-t", "4", "-s", "1G", "-a", "zstd", "/dev/zram0"}, sys_block, {{"zram0/", ""}});
-  EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_result(res, "", "", 0);
   EXPECT_EQ(fenko::testing::read_bytes(shared), "4073741824");
 }
 
@@ -223,9 +219,7 @@ TEST(Zramctl, AttributesAreNeitherCreatedNorTruncated) {
        }) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     RunResult res = zramctl(c.args, sys_block, {{"zram0/", ""}});
-    EXPECT_EQ(res.out, "");
-    EXPECT_EQ(res.err, c.err);
-    EXPECT_EQ(res.status, c.status);
+    fenko::testing::expect_result(res, "", c.err, c.status);
   }
   EXPECT_EQ(attrs.content("zram0", "disksize"), "4096XXXXXXXXXXXX");
 }
@@ -296,9 +290,7 @@ TEST(Zramctl, FindAFreeDevice) {
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
     RunResult res = zramctl(c.args, c.sys_block, {{"zram0/", ""}});
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, c.err);
-    EXPECT_EQ(res.status, c.status);
+    fenko::testing::expect_result(res, c.out, c.err, c.status);
   }
 }
 
@@ -311,15 +303,11 @@ TEST(Zramctl, FindSetsOnlyTheSize) {
     attrs.add(sys_block, "zram2", a);
   }
   RunResult res = zramctl({"-f", "-a", "zstd", "-t", "4", "-r", "/dev/zram0"}, sys_block, {});
-  EXPECT_EQ(res.out, "/dev/zram2\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_result(res, "/dev/zram2\n", "", 0);
   EXPECT_EQ(attrs.content("zram2", "disksize"), "0");
 
   res = zramctl({"-f", "-s", "1G", "-a", "zstd"}, sys_block, {});
-  EXPECT_EQ(res.out, "/dev/zram2\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_result(res, "/dev/zram2\n", "", 0);
   EXPECT_EQ(attrs.content("zram2", "disksize"), "1073741824");
   for (const std::string a : {"comp_algorithm", "max_comp_streams", "reset"}) {
     SCOPED_TRACE(a);
@@ -347,9 +335,7 @@ TEST(Zramctl, FindReportsAFailedSizeWrite) {
   attrs.add(sys_block, "zram3", "disksize", "0\n");
   ::chmod(attrs.dir.file("zram3.disksize").c_str(), 0444);
   RunResult res = zramctl({"-f", "-s", "1M"}, sys_block, {}, /*drop_privileges=*/true);
-  EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "zramctl: /dev/zram3: Permission denied (os error 13)\n");
-  EXPECT_EQ(res.status, 1);
+  fenko::testing::expect_result(res, "", "zramctl: /dev/zram3: Permission denied (os error 13)\n", 1);
   EXPECT_EQ(attrs.content("zram3", "disksize"), "0\n");
 }
 
@@ -365,9 +351,7 @@ void check_listing(const std::vector<ListCase>& cases) {
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name + " " + ::testing::PrintToString(c.args));
     RunResult res = zramctl(c.args, c.sys_block, c.class_block);
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, c.out, "", 0);
   }
 }
 
@@ -413,9 +397,7 @@ TEST(Zramctl, ListingWithoutTheClassDirectory) {
   RunOptions options;
   options.trees["/sys/class"] = {{"net/", ""}};
   RunResult res = fenko::testing::run("qzzramctl", options);
-  EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_result(res, "", "", 0);
 }
 
 TEST(Zramctl, ListedDiskSizes) {
@@ -509,25 +491,22 @@ TEST(Zramctl, UsageErrors) {
 }
 
 TEST(Zramctl, Help) {
-  RunResult res = fenko::testing::run("qzzramctl", {"--help"});
-  EXPECT_EQ(res.out,
-            "Set up and control zram devices\n"
-            "\n"
-            "Usage: qzzramctl [OPTIONS] [DEVICE]\n"
-            "\n"
-            "Arguments:\n"
-            "  [DEVICE]  zram device\n"
-            "\n"
-            "Options:\n"
-            "  -f, --find                   Find and set up a free zram device\n"
-            "  -l, --list                   List all zram devices\n"
-            "  -r, --reset                  Reset the device (detach)\n"
-            "  -s, --size <SIZE>            Size to set (e.g. \"256M\", \"1G\")\n"
-            "  -a, --algorithm <ALGORITHM>  Compression algorithm\n"
-            "  -t, --streams <STREAMS>      Number of streams\n"
-            "  -h, --help                   Print help\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_help("qzzramctl",
+                              "Set up and control zram devices\n"
+                              "\n"
+                              "Usage: qzzramctl [OPTIONS] [DEVICE]\n"
+                              "\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  zram device\n"
+                              "\n"
+                              "Options:\n"
+                              "  -f, --find                   Find and set up a free zram device\n"
+                              "  -l, --list                   List all zram devices\n"
+                              "  -r, --reset                  Reset the device (detach)\n"
+                              "  -s, --size <SIZE>            Size to set (e.g. \"256M\", \"1G\")\n"
+                              "  -a, --algorithm <ALGORITHM>  Compression algorithm\n"
+                              "  -t, --streams <STREAMS>      Number of streams\n"
+                              "  -h, --help                   Print help\n");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(IdLists, GroupOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::login::parse_group_list(c.text), c.groups);
+    EXPECT_EQ(fenko::login_utils::parse_group_list(c.text), c.groups);
   }
 }
 
@@ -46,7 +46,7 @@ TEST(IdLists, StatusGroupsLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::login::parse_status_groups(c.text), c.groups);
+    EXPECT_EQ(fenko::login_utils::parse_status_groups(c.text), c.groups);
   }
 }
 

@@ -19,8 +19,8 @@ namespace {
 using fenko::testing::utmp_record;
 using fenko::testing::UtmpFields;
 
-fenko::login::UtmpRecord parse(const std::string& bytes) {
-  return fenko::login::parse_utmp_record(
+fenko::login_utils::UtmpRecord parse(const std::string& bytes) {
+  return fenko::login_utils::parse_utmp_record(
       std::span<const std::uint8_t, 384>(reinterpret_cast<const std::uint8_t*>(bytes.data()), 384));
 }
 
@@ -60,8 +60,8 @@ TEST(LoginRecords, FieldTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::login::bytes_to_string(c.bytes), c.text);
-    EXPECT_EQ(fenko::login::dump_field_text(c.bytes), c.dump);
+    EXPECT_EQ(fenko::login_utils::bytes_to_string(c.bytes), c.text);
+    EXPECT_EQ(fenko::login_utils::dump_field_text(c.bytes), c.dump);
   }
 }
 
@@ -89,12 +89,12 @@ TEST(LoginRecords, CountingAndReading) {
     SCOPED_TRACE(c.name);
     const auto fd = fenko::open_file(dir.write("records", c.content), O_RDONLY);
     ASSERT_TRUE(fd);
-    const std::uint64_t count = fenko::login::utmp_record_count(fd->get());
+    const std::uint64_t count = fenko::login_utils::utmp_record_count(fd->get());
     EXPECT_EQ(count, c.count);
     ASSERT_EQ(::lseek(fd->get(), 0, SEEK_SET), 0);
     std::vector<std::string> users;
-    fenko::login::read_utmp_records(fd->get(), c.read_at_most.value_or(count), [&](const auto& r) {
-      users.push_back(fenko::login::bytes_to_string(r.user));
+    fenko::login_utils::read_utmp_records(fd->get(), c.read_at_most.value_or(count), [&](const auto& r) {
+      users.push_back(fenko::login_utils::bytes_to_string(r.user));
     });
     EXPECT_EQ(users, c.users);
   }
@@ -147,14 +147,16 @@ std::string random_records(std::mt19937& random, std::size_t n) {
 TEST(LoginRecords, TwoPassesGiveWhatTheFormerReadingGave) {
   std::mt19937 random(7);
   fenko::testing::TempDir dir;
-  const auto is_trailer = [](const fenko::login::UtmpRecord& r) { return r.type != 0 && r.user[0] != '\0'; };
-  const auto wanted = [](const fenko::login::UtmpRecord& r) { return r.type == 7 || r.type == 8; };
+  const auto is_trailer = [](const fenko::login_utils::UtmpRecord& r) {
+    return r.type != 0 && r.user[0] != '\0';
+  };
+  const auto wanted = [](const fenko::login_utils::UtmpRecord& r) { return r.type == 7 || r.type == 8; };
   for (int round = 0; round < 60; ++round) {
     const std::size_t n = random() % 3 == 0 ? random() % 5 : random() % 700;
     const std::string content = random_records(random, n) + std::string(random() % 2 ? 100 : 0, 'x');
     const auto fd = fenko::open_file(dir.write("records", content), O_RDONLY);
     ASSERT_TRUE(fd);
-    const std::uint64_t count = fenko::login::utmp_record_count(fd->get());
+    const std::uint64_t count = fenko::login_utils::utmp_record_count(fd->get());
     g_fail_at = random() % 2 ? UINT64_MAX : random() % (content.size() + 1);
     const std::optional<std::uint64_t> limit =
         random() % 3 == 0 ? std::nullopt : std::optional<std::uint64_t>(random() % 20);
@@ -165,7 +167,7 @@ TEST(LoginRecords, TwoPassesGiveWhatTheFormerReadingGave) {
     std::optional<std::int32_t> model_trailer;
     login_fixture::NewestRecords model(limit);
     login_fixture::read_records_one_by_one(fd->get(), count, failing_read,
-                                           [&](const fenko::login::UtmpRecord& r) {
+                                           [&](const fenko::login_utils::UtmpRecord& r) {
                                              ++model_readable;
                                              if (!model_trailer && is_trailer(r)) model_trailer = r.seconds;
                                              if (wanted(r)) model.push(r);
@@ -173,16 +175,16 @@ TEST(LoginRecords, TwoPassesGiveWhatTheFormerReadingGave) {
     std::vector<std::string> expected;
     for (const auto& r : model) expected.push_back(r.line);
 
-    const fenko::login::RecordScan scan =
-        fenko::login::scan_utmp_records(fd->get(), count, is_trailer, failing_read);
+    const fenko::login_utils::RecordScan scan =
+        fenko::login_utils::scan_utmp_records(fd->get(), count, is_trailer, failing_read);
     EXPECT_EQ(scan.readable, model_readable);
     EXPECT_EQ(scan.trailer ? std::optional(scan.trailer->seconds) : std::nullopt, model_trailer);
     std::vector<std::string> got;
     std::uint64_t left = limit.value_or(UINT64_MAX);
     if (left != 0) {
-      fenko::login::read_utmp_records_backward(
+      fenko::login_utils::read_utmp_records_backward(
           fd->get(), scan.readable,
-          [&](const fenko::login::UtmpRecord& r) {
+          [&](const fenko::login_utils::UtmpRecord& r) {
             if (!wanted(r)) return true;
             got.push_back(r.line);
             return --left != 0;
@@ -207,7 +209,7 @@ IdRecordsSeen read_id_file(const std::string& path, std::size_t record_size) {
   const std::uint64_t count = static_cast<std::uint64_t>(::lseek(fd->get(), 0, SEEK_END)) / record_size;
   IdRecordsSeen seen;
   std::uint64_t next = 0;
-  fenko::login::read_id_records(
+  fenko::login_utils::read_id_records(
       fd->get(), record_size, count,
       [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
         EXPECT_EQ(k, next);
@@ -305,7 +307,7 @@ TEST(LoginRecords, RowStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::login::login_row_start(parse(utmp_record(c.fields))), c.row);
+    EXPECT_EQ(fenko::login_utils::login_row_start(parse(utmp_record(c.fields))), c.row);
   }
 }
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-using fenko::login::passwd_fields;
-using fenko::login::passwd_line_of;
-using fenko::login::replace_passwd_field;
+using fenko::login_utils::passwd_fields;
+using fenko::login_utils::passwd_line_of;
+using fenko::login_utils::replace_passwd_field;
 
 TEST(PasswdLine, FieldsAndOwner) {
   EXPECT_EQ(passwd_fields("a::b"), (std::vector<std::string_view>{"a", "", "b"}));
@@ -113,7 +113,7 @@ TEST(PasswdFile, RewriteKeepsModeOwnerAndGroup) {
     struct stat before{};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const mode_t old_umask = ::umask(c.umask);
-    const auto done = fenko::login::rewrite_passwd_file(path, dir.file("passwd.7.tmp"), "ann", 7, "/t");
+    const auto done = fenko::login_utils::rewrite_passwd_file(path, dir.file("passwd.7.tmp"), "ann", 7, "/t");
     ::umask(old_umask);
     ASSERT_TRUE(done.has_value()) << done.error().text();
     EXPECT_EQ(fenko::testing::read_bytes(path), "ann:x:1:1:A:/h:/t\n");
@@ -142,14 +142,15 @@ TEST(PasswdFile, FailuresLeaveTheFile) {
     SCOPED_TRACE(c.name);
     fenko::testing::TempDir dir;
     const std::string path = dir.write("passwd", c.content);
-    const auto done = fenko::login::rewrite_passwd_file(path, dir.file("passwd.7.tmp"), c.user, 5, "B");
+    const auto done = fenko::login_utils::rewrite_passwd_file(path, dir.file("passwd.7.tmp"), c.user, 5, "B");
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().text(), c.error);
     EXPECT_EQ(fenko::testing::read_bytes(path), c.content);
     EXPECT_NE(::access(dir.file("passwd.7.tmp").c_str(), F_OK), 0);
   }
   fenko::testing::TempDir dir;
-  const auto missing = fenko::login::rewrite_passwd_file(dir.file("passwd"), dir.file("t"), "ann", 5, "B");
+  const auto missing =
+      fenko::login_utils::rewrite_passwd_file(dir.file("passwd"), dir.file("t"), "ann", 5, "B");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
 }

@@ -33,7 +33,7 @@ TEST(PasswdLines, Names) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto names = fenko::login::passwd_names(c.text);
+    const auto names = fenko::login_utils::passwd_names(c.text);
     const auto found = names.find(c.uid);
     EXPECT_EQ(found == names.end() ? "uid" + std::to_string(c.uid) : found->second, c.shown);
   }
@@ -42,15 +42,15 @@ TEST(PasswdLines, Names) {
 TEST(PasswdLines, FileReadOnceAndOnlyAsUtf8) {
   fenko::testing::TempDir dir;
   const std::string path = dir.write("passwd", "root:x:0:0::/:/bin/sh\n");
-  fenko::login::UserNames names(path);
+  fenko::login_utils::UserNames names(path);
   EXPECT_EQ(names.name(0), "root");
   dir.write("passwd", "admin:x:0:0::/:/bin/sh\n");
   EXPECT_EQ(names.name(0), "root");
   EXPECT_EQ(names.name(1003), "uid1003");
 
-  fenko::login::UserNames latin1(dir.write("latin1", "root:x:0:0::/:/bin/sh\nb\xe9:x:1:\n"));
+  fenko::login_utils::UserNames latin1(dir.write("latin1", "root:x:0:0::/:/bin/sh\nb\xe9:x:1:\n"));
   EXPECT_EQ(latin1.name(0), "uid0");
-  fenko::login::UserNames missing(dir.file("missing"));
+  fenko::login_utils::UserNames missing(dir.file("missing"));
   EXPECT_EQ(missing.name(0), "uid0");
 }
 
@@ -58,7 +58,7 @@ TEST(PasswdLines, AccountLines) {
   struct Case {
     std::string line;
     bool listed;
-    fenko::login::AccountLine account;
+    fenko::login_utils::AccountLine account;
   };
   const std::vector<Case> cases = {
       {"root:x:0:0:root:/root:/bin/bash", true, {"root", 0, "0", "root", "/bin/bash"}},
@@ -71,7 +71,7 @@ TEST(PasswdLines, AccountLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const auto got = fenko::login::parse_account_line(c.line);
+    const auto got = fenko::login_utils::parse_account_line(c.line);
     ASSERT_EQ(got.has_value(), c.listed);
     if (!got) continue;
     EXPECT_EQ(got->name, c.account.name);

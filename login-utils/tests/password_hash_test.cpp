@@ -14,8 +14,8 @@
 
 namespace {
 
-fenko::login::Secret secret(std::string_view text) {
-  fenko::login::Secret s;
+fenko::login_utils::Secret secret(std::string_view text) {
+  fenko::login_utils::Secret s;
   for (char c : text) s.push_back(c);
   return s;
 }
@@ -24,10 +24,10 @@ TEST(PasswordHash, ComparesTheHashOfThePassword) {
   for (const char* method : {"$6$", "$y$", "$5$"}) {
     SCOPED_TRACE(method);
     const std::string hash = login_fixture::make_hash("s3cret", method);
-    EXPECT_TRUE(fenko::login::password_matches(secret("s3cret"), hash));
-    EXPECT_FALSE(fenko::login::password_matches(secret("s3cre"), hash));
-    EXPECT_FALSE(fenko::login::password_matches(secret("s3cret\r"), hash));
-    EXPECT_FALSE(fenko::login::password_matches(secret(""), hash));
+    EXPECT_TRUE(fenko::login_utils::password_matches(secret("s3cret"), hash));
+    EXPECT_FALSE(fenko::login_utils::password_matches(secret("s3cre"), hash));
+    EXPECT_FALSE(fenko::login_utils::password_matches(secret("s3cret\r"), hash));
+    EXPECT_FALSE(fenko::login_utils::password_matches(secret(""), hash));
   }
 }
 
@@ -49,7 +49,7 @@ TEST(PasswordHash, NoMatchWithoutAUsableSetting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(fenko::login::password_matches(secret(c.password), c.hash));
+    EXPECT_FALSE(fenko::login_utils::password_matches(secret(c.password), c.hash));
   }
 }
 
@@ -57,20 +57,20 @@ TEST(PasswordHash, ShadowCheckRefusesWhatIsNotASetting) {
   fenko::testing::TempDir dir;
   const std::string file = dir.write(
       "shadow", "alice:" + login_fixture::make_hash("pw") + ":1::::::\nempty::1::::::\nlocked:!:1::::::\n");
-  const fenko::login::DummySetting dummy = fenko::login::dummy_setting(file);
-  EXPECT_TRUE(fenko::login::shadow_check("alice", secret("pw"), dummy, file));
-  EXPECT_FALSE(fenko::login::shadow_check("alice", secret("px"), dummy, file));
-  EXPECT_FALSE(fenko::login::shadow_check("empty", secret(""), dummy, file));
-  EXPECT_FALSE(fenko::login::shadow_check("locked", secret("!"), dummy, file));
-  EXPECT_FALSE(fenko::login::shadow_check("nobody", secret("pw"), dummy, file));
-  EXPECT_FALSE(fenko::login::shadow_check("alice", secret("pw"), dummy, dir.file("missing")));
+  const fenko::login_utils::DummySetting dummy = fenko::login_utils::dummy_setting(file);
+  EXPECT_TRUE(fenko::login_utils::shadow_check("alice", secret("pw"), dummy, file));
+  EXPECT_FALSE(fenko::login_utils::shadow_check("alice", secret("px"), dummy, file));
+  EXPECT_FALSE(fenko::login_utils::shadow_check("empty", secret(""), dummy, file));
+  EXPECT_FALSE(fenko::login_utils::shadow_check("locked", secret("!"), dummy, file));
+  EXPECT_FALSE(fenko::login_utils::shadow_check("nobody", secret("pw"), dummy, file));
+  EXPECT_FALSE(fenko::login_utils::shadow_check("alice", secret("pw"), dummy, dir.file("missing")));
 }
 
 // Hashing calls that gave a string, counted by the hook the check is given.
 int g_hashes = 0;
 
 char* counting_hash(const char* phrase, const char* setting, void* data, int size) {
-  char* hashed = fenko::login::crypt_hash(phrase, setting, data, size);
+  char* hashed = fenko::login_utils::crypt_hash(phrase, setting, data, size);
   if (hashed != nullptr) ++g_hashes;
   return hashed;
 }
@@ -96,12 +96,12 @@ TEST(PasswordHash, OneCompletedHashPerTryWhateverTheAccount) {
     fenko::testing::TempDir dir;
     const std::string file = shadow_file(dir, row, hash);
     g_hashes = 0;
-    const fenko::login::DummySetting dummy = fenko::login::dummy_setting(file, counting_hash);
+    const fenko::login_utils::DummySetting dummy = fenko::login_utils::dummy_setting(file, counting_hash);
     EXPECT_LE(g_hashes, 1);
     ASSERT_FALSE(dummy.setting.empty());
     for (int attempt = 1; attempt <= 3; ++attempt) {
       g_hashes = 0;
-      EXPECT_EQ(fenko::login::shadow_check("root", secret(row.typed), dummy, file, counting_hash),
+      EXPECT_EQ(fenko::login_utils::shadow_check("root", secret(row.typed), dummy, file, counting_hash),
                 row.accepted);
       EXPECT_EQ(g_hashes, 1) << "try " << attempt;
     }
@@ -130,10 +130,10 @@ TEST(PasswordHash, DummySettingIsTheFirstUsableHashOfTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fenko::testing::TempDir dir;
-    const std::string dummy = fenko::login::dummy_setting(dir.write("shadow", c.shadow)).setting;
+    const std::string dummy = fenko::login_utils::dummy_setting(dir.write("shadow", c.shadow)).setting;
     if (c.dummy.empty()) {
       EXPECT_TRUE(dummy.starts_with(::crypt_preferred_method())) << dummy;
-      EXPECT_EQ(dummy, fenko::login::dummy_setting(dir.file("missing")).setting);
+      EXPECT_EQ(dummy, fenko::login_utils::dummy_setting(dir.file("missing")).setting);
     } else {
       EXPECT_EQ(dummy, c.dummy);
     }
@@ -141,7 +141,7 @@ TEST(PasswordHash, DummySettingIsTheFirstUsableHashOfTheFile) {
 }
 
 TEST(Secret, HoldsBytesWithAFinalZeroAndGrows) {
-  fenko::login::Secret s;
+  fenko::login_utils::Secret s;
   EXPECT_STREQ(s.c_str(), "");
   std::string expected;
   for (int i = 0; i < 1000; ++i) {
@@ -154,7 +154,7 @@ TEST(Secret, HoldsBytesWithAFinalZeroAndGrows) {
   s.pop_back();
   expected.pop_back();
   EXPECT_EQ(std::string_view(s.c_str()), expected);
-  fenko::login::Secret moved = std::move(s);
+  fenko::login_utils::Secret moved = std::move(s);
   EXPECT_EQ(moved.view(), expected);
   EXPECT_TRUE(s.empty());
   moved.clear();

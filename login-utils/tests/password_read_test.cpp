@@ -12,7 +12,7 @@
 
 namespace {
 
-using fenko::login::LineRead;
+using fenko::login_utils::LineRead;
 
 // A memory file holding `bytes`, read from its start.
 fenko::UniqueFd memory_file(const std::string& bytes) {
@@ -46,8 +46,8 @@ TEST(ReadLine, TakesOneLineAndNotAByteMore) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     fenko::UniqueFd fd = memory_file(c.input);
-    fenko::login::Secret line;
-    EXPECT_EQ(fenko::login::read_line(fd.get(), line), c.result);
+    fenko::login_utils::Secret line;
+    EXPECT_EQ(fenko::login_utils::read_line(fd.get(), line), c.result);
     EXPECT_EQ(line.view(), c.line);
     std::string rest(c.input.size() + 1, '\0');
     const auto n = fenko::read_full(fd.get(), rest.data(), rest.size());
@@ -63,9 +63,9 @@ TEST(ReadLine, AFailedReadIsAnError) {
   fenko::UniqueFd write_only(
       ::open(("/proc/self/fd/" + std::to_string(fd.get())).c_str(), O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(write_only);
-  fenko::login::Secret line;
+  fenko::login_utils::Secret line;
   line.push_back('x');
-  EXPECT_EQ(fenko::login::read_line(write_only.get(), line), LineRead::error);
+  EXPECT_EQ(fenko::login_utils::read_line(write_only.get(), line), LineRead::error);
   EXPECT_TRUE(line.empty());
 }
 

@@ -21,9 +21,7 @@ constexpr tcflag_t kEchoFlags = ECHO | ECHONL;
 
 class PasswordTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!ft::have_root()) GTEST_SKIP() << "needs root";
-  }
+  void SetUp() override { skip_unless_root(); }
   login_fixture::Hashes hashes;
 };
 
@@ -51,10 +49,9 @@ TEST_F(PasswordTerminal, EchoIsOffOnlyWhileThePromptStands) {
     EXPECT_EQ(session.settings().c_lflag & ~kEchoFlags, found & ~kEchoFlags);
     for (char key : c.keys) session.write(std::string_view(&key, 1));
     const ft::RunResult r = session.wait();
-    EXPECT_EQ(r.status, c.status);
+    // Nothing typed is echoed: standard output stays empty.
+    ft::expect_result(r, "", "Password: " + c.err, c.status);
     EXPECT_EQ(r.signal, c.signal);
-    EXPECT_EQ(r.err, "Password: " + c.err);
-    EXPECT_EQ(r.out, "") << "nothing typed is echoed";
     EXPECT_EQ(session.settings().c_lflag, found);
     if (c.signal == 0)
       EXPECT_NE(s.report.text(), "");

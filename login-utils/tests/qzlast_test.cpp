@@ -264,16 +264,16 @@ std::string model_output(const std::string& file, bool lastb, std::optional<std:
   std::optional<std::int32_t> begins;
   login_fixture::NewestRecords rows(num);
   for (std::size_t at = 0; at + 384 <= file.size(); at += 384) {
-    const auto r = fenko::login::parse_utmp_record(
+    const auto r = fenko::login_utils::parse_utmp_record(
         std::span<const std::uint8_t, 384>(reinterpret_cast<const std::uint8_t*>(file.data() + at), 384));
-    const std::string user = fenko::login::bytes_to_string(r.user);
+    const std::string user = fenko::login_utils::bytes_to_string(r.user);
     if (lastb) {
       if (r.type == 0 || user.empty()) continue;
       if (!begins) begins = r.seconds;
-      if (fenko::login::user_wanted(users, user)) rows.push(r);
+      if (fenko::login_utils::user_wanted(users, user)) rows.push(r);
     } else {
       if (!begins) begins = r.seconds;
-      if ((r.type == 7 || r.type == 8) && fenko::login::user_wanted(users, user)) rows.push(r);
+      if ((r.type == 7 || r.type == 8) && fenko::login_utils::user_wanted(users, user)) rows.push(r);
     }
   }
   const auto date = [](std::int64_t t, const char* pattern) {
@@ -281,7 +281,7 @@ std::string model_output(const std::string& file, bool lastb, std::optional<std:
   };
   std::string out;
   for (const auto& r : rows) {
-    out += fenko::login::login_row_start(r) + date(r.seconds, "%a %b %e %H:%M");
+    out += fenko::login_utils::login_row_start(r) + date(r.seconds, "%a %b %e %H:%M");
     if (!lastb) out += r.type == 7 ? " - still logged in" : " - gone";
     out += "\n";
   }

@@ -13,9 +13,7 @@ using ProbeReport = fenko::testing::ProbeReport;
 
 class Login : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
-  }
+  void SetUp() override { skip_unless_root(); }
   login_fixture::Hashes hashes;
 };
 
@@ -45,9 +43,7 @@ TEST_F(Login, StartsTheLoginShellAsTheAccountWithItsVariables) {
     SCOPED_TRACE(c.name);
     Session s(login_fixture::shadow_text(hashes));
     const auto r = fenko::testing::run("qzlogin", s.options(c.args, c.input, login_fixture::root_caller()));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, c.out, c.err, 0);
     const ProbeReport report = s.report.report();
     EXPECT_EQ(report.argv, (std::vector<std::string>{fenko::testing::identity_probe_path(), "-l"}));
     EXPECT_EQ(report.uid, (std::vector<unsigned>{1000, 1000, 1000}));
@@ -150,9 +146,7 @@ TEST_F(Login, Failures) {
     SCOPED_TRACE(c.name);
     Session s(login_fixture::shadow_text(hashes));
     const auto r = fenko::testing::run("qzlogin", s.options(c.args, c.input, c.ids));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, c.out, c.err, 1);
     EXPECT_EQ(s.report.text(), "");
   }
 }

@@ -14,7 +14,7 @@ using login_fixture::Session;
 class Runuser : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+    skip_unless_root();
     // "sh" on the fixture PATH is the probe.
     ASSERT_EQ(::symlink(probe.c_str(), bin.file("sh").c_str()), 0);
   }
@@ -66,9 +66,7 @@ TEST_F(Runuser, StartsTheTargetsShellOrShWithTheCommand) {
     auto o = s.options(c.args, "REST\n", c.ids);
     o.env = login_fixture::run_env(s.report, bin.path());
     const auto r = fenko::testing::run("qzrunuser", o);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    fenko::testing::expect_result(r, "", "", 0);
     const auto report = s.report.report();
     EXPECT_EQ(report.argv, c.argv);
     EXPECT_EQ(report.uid, (std::vector<unsigned>{c.uid, c.uid, c.uid}));
@@ -109,9 +107,7 @@ TEST_F(Runuser, Failures) {
     auto o = s.options(c.args, "", c.ids);
     o.env = login_fixture::run_env(s.report, c.path);
     const auto r = fenko::testing::run("qzrunuser", o);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, "", c.err, 1);
     EXPECT_EQ(s.report.text(), "");
   }
 }

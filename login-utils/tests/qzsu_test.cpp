@@ -15,9 +15,7 @@ using login_fixture::Session;
 
 class Su : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
-  }
+  void SetUp() override { skip_unless_root(); }
   login_fixture::Hashes hashes;
   const std::string probe = fenko::testing::identity_probe_path();
 };
@@ -79,9 +77,7 @@ TEST_F(Su, StartsTheShellAsTheTarget) {
     SCOPED_TRACE(c.name);
     Session s(login_fixture::shadow_text(hashes));
     const auto r = fenko::testing::run("qzsu", s.options(c.args, c.input, c.ids));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, "", c.err, 0);
     const auto report = s.report.report();
     std::vector<std::string> argv{probe};
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
@@ -193,9 +189,7 @@ TEST_F(Su, Failures) {
     SCOPED_TRACE(c.name);
     Session s(login_fixture::shadow_text(hashes));
     const auto r = fenko::testing::run("qzsu", s.options(c.args, c.input, c.ids));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, "", c.err, 1);
     EXPECT_EQ(s.report.text(), "");
   }
 }

@@ -15,9 +15,7 @@ const std::string kPrompt = "Give root password for maintenance\n(or press Contr
 
 class Sulogin : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
-  }
+  void SetUp() override { skip_unless_root(); }
   // A run with the probe bound over /bin/sh.
   fenko::testing::RunOptions options(
       const Session& s, std::vector<std::string> args, std::string input,
@@ -64,9 +62,7 @@ TEST_F(Sulogin, Outcomes) {
     SCOPED_TRACE(c.name);
     Session s(c.shadow);
     const auto r = fenko::testing::run("qzsulogin", options(s, c.args, c.input));
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
+    fenko::testing::expect_result(r, "", c.err, c.status);
     if (c.shell) {
       const auto report = s.report.report();
       EXPECT_EQ(report.argv, std::vector<std::string>{"/bin/sh"});
@@ -81,9 +77,7 @@ TEST_F(Sulogin, Outcomes) {
 TEST_F(Sulogin, OnlyForRoot) {
   Session s("root::1::::::\n");
   const auto r = fenko::testing::run("qzsulogin", options(s, {}, "\n", login_fixture::nobody()));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "sulogin: must be run as root\n");
+  fenko::testing::expect_result(r, "", "sulogin: must be run as root\n", 1);
   const auto user = fenko::testing::run("qzsulogin", options(s, {}, "\n", login_fixture::user_caller()));
   EXPECT_EQ(user.status, 0) << user.err;
 }

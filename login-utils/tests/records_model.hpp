@@ -19,7 +19,7 @@ namespace login_fixture {
 class NewestRecords {
  public:
   explicit NewestRecords(std::optional<std::uint64_t> limit) : limit_(limit) {}
-  void push(const fenko::login::UtmpRecord& record) {
+  void push(const fenko::login_utils::UtmpRecord& record) {
     if (limit_ && *limit_ == 0) return;
     held_.push_back(record);
     if (limit_ && held_.size() > *limit_) held_.pop_front();
@@ -30,18 +30,18 @@ class NewestRecords {
 
  private:
   std::optional<std::uint64_t> limit_;
-  std::deque<fenko::login::UtmpRecord> held_;
+  std::deque<fenko::login_utils::UtmpRecord> held_;
 };
 
 // The records 0 to count-1 read one at a time through `read`, up to the
 // first that cannot be read.
 template <class Each>
-void read_records_one_by_one(int fd, std::uint64_t count, fenko::login::ReadAt read, Each each) {
-  std::array<std::uint8_t, fenko::login::kUtmpRecordSize> buffer{};
+void read_records_one_by_one(int fd, std::uint64_t count, fenko::login_utils::ReadAt read, Each each) {
+  std::array<std::uint8_t, fenko::login_utils::kUtmpRecordSize> buffer{};
   for (std::uint64_t k = 0; k < count; ++k) {
     const auto got = read(fd, buffer.data(), buffer.size(), k * buffer.size());
     if (!got || *got != buffer.size()) return;
-    each(fenko::login::parse_utmp_record(buffer));
+    each(fenko::login_utils::parse_utmp_record(buffer));
   }
 }
 

@@ -17,7 +17,7 @@ using login_fixture::ShadowRow;
 using login_fixture::Sulogin;
 
 TEST(ShadowCheck, OneTableForLoginSuAndSulogin) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root";
+  skip_unless_root();
   const std::string hash = login_fixture::make_hash("pw");
   const std::vector<ShadowRow> rows = login_fixture::shadow_rows();
   const std::string probe = fenko::testing::identity_probe_path();

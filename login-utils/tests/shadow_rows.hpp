@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fenko/testing/expect.hpp"
+
 namespace login_fixture {
 
 enum class Sulogin { accept, locked, failure };
@@ -18,9 +20,8 @@ struct ShadowRow {
   Sulogin sulogin;
 };
 
-inline std::string expand_hash(std::string text, const std::string& hash) {
-  for (std::size_t at; (at = text.find("{H}")) != std::string::npos;) text.replace(at, 3, hash);
-  return text;
+inline std::string expand_hash(const std::string& text, const std::string& hash) {
+  return fenko::testing::with_paths(text, {{"{H}", hash}});
 }
 
 inline std::vector<ShadowRow> shadow_rows() {

@@ -10,9 +10,9 @@
 
 namespace {
 
-using fenko::login::classify_hash;
-using fenko::login::find_shadow_hash;
-using fenko::login::HashClass;
+using fenko::login_utils::classify_hash;
+using fenko::login_utils::find_shadow_hash;
+using fenko::login_utils::HashClass;
 
 TEST(ShadowHash, Classes) {
   EXPECT_EQ(classify_hash(""), HashClass::empty);
@@ -77,18 +77,18 @@ TEST(ShadowHash, EveryLineWithAColonGivesItsHash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto hashes = fenko::login::shadow_hashes(c.text);
+    const auto hashes = fenko::login_utils::shadow_hashes(c.text);
     EXPECT_EQ(std::vector<std::string>(hashes.begin(), hashes.end()), c.hashes);
   }
 }
 
 TEST(ShadowHash, FileThatCannotBeReadOrIsNotText) {
   fenko::testing::TempDir dir;
-  EXPECT_EQ(fenko::login::read_shadow_hash("root", dir.write("good", "root:HASH:1\n")), "HASH");
-  EXPECT_EQ(fenko::login::read_shadow_hash("root", dir.write("latin1", "root:HASH:1\nx:\xe9:1\n")),
+  EXPECT_EQ(fenko::login_utils::read_shadow_hash("root", dir.write("good", "root:HASH:1\n")), "HASH");
+  EXPECT_EQ(fenko::login_utils::read_shadow_hash("root", dir.write("latin1", "root:HASH:1\nx:\xe9:1\n")),
             std::nullopt);
-  EXPECT_EQ(fenko::login::read_shadow_hash("root", dir.file("missing")), std::nullopt);
-  EXPECT_EQ(fenko::login::read_shadow_hash("root", dir.path()), std::nullopt);
+  EXPECT_EQ(fenko::login_utils::read_shadow_hash("root", dir.file("missing")), std::nullopt);
+  EXPECT_EQ(fenko::login_utils::read_shadow_hash("root", dir.path()), std::nullopt);
 }
 
 }  // namespace

@@ -33,15 +33,15 @@ TEST(Shells, ListedShell) {
   };
   for (const ShellCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::login::shell_listed_in(c.text, c.path), c.listed);
+    EXPECT_EQ(fenko::login_utils::shell_listed_in(c.text, c.path), c.listed);
   }
 }
 
 TEST(Shells, FileThatCannotBeReadListsNothing) {
   fenko::testing::TempDir dir;
-  EXPECT_TRUE(fenko::login::shell_listed("/bin/sh", dir.write("shells", "/bin/sh\n")));
-  EXPECT_FALSE(fenko::login::shell_listed("/bin/sh", dir.write("latin1", "/bin/sh\n/bin/\xe9\n")));
-  EXPECT_FALSE(fenko::login::shell_listed("/bin/sh", dir.file("missing")));
+  EXPECT_TRUE(fenko::login_utils::shell_listed("/bin/sh", dir.write("shells", "/bin/sh\n")));
+  EXPECT_FALSE(fenko::login_utils::shell_listed("/bin/sh", dir.write("latin1", "/bin/sh\n/bin/\xe9\n")));
+  EXPECT_FALSE(fenko::login_utils::shell_listed("/bin/sh", dir.file("missing")));
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ std::optional<Parser::Failure> Parser::take(Entry& e, std::string_view value) {
   return std::nullopt;
 }
 
-Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
+Outcome Parser::run(int argc, const char* const* argv, std::optional<bool> colour) {
   for (Entry& e : options_) e.seen = 0;
   for (Entry& e : operands_) e.seen = 0;
 
@@ -177,9 +177,9 @@ Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
     return name.empty() ? std::string(command_) : name;
   };
   auto fail = [&](const Failure& f) -> Outcome {
-    return UsageError{render_error(bin(), f, decide_colour && use_colour(2))};
+    return UsageError{render_error(bin(), f, colour ? *colour : use_colour(2))};
   };
-  auto help = [&]() -> Outcome { return Help{render_help(bin(), decide_colour && use_colour(1))}; };
+  auto help = [&]() -> Outcome { return Help{render_help(bin(), colour ? *colour : use_colour(1))}; };
   auto unexpected = [&](std::string_view shown, std::string_view word) {
     Failure f{.kind = Failure::Kind::unexpected_argument, .value = show(shown)};
     if (!operands_.empty()) f.tip = show(word);
@@ -299,12 +299,12 @@ Outcome Parser::run(int argc, const char* const* argv, bool decide_colour) {
   return Ok{};
 }
 
-Outcome Parser::try_parse(int argc, const char* const* argv) {
-  return run(argc, argv, false);
+Outcome Parser::try_parse(int argc, const char* const* argv, bool colour) {
+  return run(argc, argv, colour);
 }
 
 void Parser::parse(int argc, char** argv) {
-  Outcome outcome = run(argc, argv, true);
+  Outcome outcome = run(argc, argv, std::nullopt);
   if (auto* h = std::get_if<Help>(&outcome)) {
     fenko::out_str(h->text);
     fenko::exit(0);

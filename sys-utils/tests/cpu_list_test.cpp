@@ -9,8 +9,8 @@
 
 namespace {
 
-using fenko::cpu::CpuRange;
-using fenko::cpu::parse_cpu_list;
+using fenko::sys_utils::cpu::CpuRange;
+using fenko::sys_utils::cpu::parse_cpu_ranges;
 
 TEST(CpuList, Parses) {
   struct Case {
@@ -37,7 +37,7 @@ TEST(CpuList, Parses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto list = parse_cpu_list(c.text);
+    const auto list = parse_cpu_ranges(c.text);
     EXPECT_EQ(list.ranges, c.ranges);
     EXPECT_EQ(list.singles, c.singles);
     EXPECT_EQ(list.count(), c.count);
@@ -45,14 +45,15 @@ TEST(CpuList, Parses) {
 }
 
 TEST(CpuList, Highest) {
-  EXPECT_FALSE(parse_cpu_list("x").highest());
-  EXPECT_EQ(parse_cpu_list("9,0-3").highest(), 9u);
-  EXPECT_EQ(parse_cpu_list("0-9999").highest(), 9999u);
+  EXPECT_FALSE(parse_cpu_ranges("x").highest());
+  EXPECT_EQ(parse_cpu_ranges("9,0-3").highest(), 9u);
+  EXPECT_EQ(parse_cpu_ranges("0-9999").highest(), 9999u);
 }
 
 std::vector<std::uint32_t> visited(const std::string& text, std::uint32_t bound) {
   std::vector<std::uint32_t> cpus;
-  fenko::cpu::for_each_cpu(parse_cpu_list(text), bound, [&](std::uint32_t cpu) { cpus.push_back(cpu); });
+  fenko::sys_utils::cpu::for_each_cpu(parse_cpu_ranges(text), bound,
+                                      [&](std::uint32_t cpu) { cpus.push_back(cpu); });
   return cpus;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using fenko::cpu::CpuInfo;
+using fenko::sys_utils::cpu::CpuInfo;
 
 TEST(Cpuinfo, Parses) {
   struct Case {
@@ -36,7 +36,7 @@ TEST(Cpuinfo, Parses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CpuInfo info = fenko::cpu::parse_cpuinfo(c.text);
+    const CpuInfo info = fenko::sys_utils::cpu::parse_cpuinfo(c.text);
     EXPECT_EQ(info.count, c.count);
     EXPECT_EQ(info.vendor, c.vendor);
     EXPECT_EQ(info.model, c.model);
@@ -56,14 +56,14 @@ TEST(Cpuinfo, ReadsAFileLineByLine) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "processor\t: " + std::to_string(i) + "\nvendor_id\t: V\n\n";
   int fd = memory_file(text);
-  CpuInfo info = fenko::cpu::read_cpuinfo(fd);
+  CpuInfo info = fenko::sys_utils::cpu::read_cpuinfo(fd);
   ::close(fd);
   EXPECT_EQ(info.count, 2000u);
   EXPECT_EQ(info.vendor, "V");
 
   // Bytes that are not UTF-8 anywhere make the whole file unreadable.
   fd = memory_file(text + "model name : \xff\n");
-  info = fenko::cpu::read_cpuinfo(fd);
+  info = fenko::sys_utils::cpu::read_cpuinfo(fd);
   ::close(fd);
   EXPECT_EQ(info.count, 0u);
   EXPECT_EQ(info.vendor, "");
@@ -81,17 +81,17 @@ TEST(Cpuinfo, SiblingCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
-    EXPECT_EQ(fenko::cpu::thread_siblings(c.list), c.threads);
-    EXPECT_EQ(fenko::cpu::core_siblings(c.list), c.cores);
+    EXPECT_EQ(fenko::sys_utils::cpu::thread_siblings(c.list), c.threads);
+    EXPECT_EQ(fenko::sys_utils::cpu::core_siblings(c.list), c.cores);
   }
 }
 
 TEST(Cpuinfo, Sockets) {
-  EXPECT_EQ(fenko::cpu::socket_count(4, 1, 2), 2u);
-  EXPECT_EQ(fenko::cpu::socket_count(0, 1, 1), 1u);
-  EXPECT_EQ(fenko::cpu::socket_count(7, 2, 2), 1u);
-  EXPECT_EQ(fenko::cpu::socket_count(16, 4, 2), 2u);
-  EXPECT_EQ(fenko::cpu::socket_count(4294967295u, 1, 1), 4294967295u);
+  EXPECT_EQ(fenko::sys_utils::cpu::socket_count(4, 1, 2), 2u);
+  EXPECT_EQ(fenko::sys_utils::cpu::socket_count(0, 1, 1), 1u);
+  EXPECT_EQ(fenko::sys_utils::cpu::socket_count(7, 2, 2), 1u);
+  EXPECT_EQ(fenko::sys_utils::cpu::socket_count(16, 4, 2), 2u);
+  EXPECT_EQ(fenko::sys_utils::cpu::socket_count(4294967295u, 1, 1), 4294967295u);
 }
 
 }  // namespace

@@ -32,24 +32,41 @@ TEST(IrqRate, RiseOverSeconds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::irq::rate(c.total, c.previous, c.seconds), c.rate);
+    EXPECT_EQ(fenko::sys_utils::irq_rate::rate(c.total, c.previous, c.seconds), c.rate);
   }
 }
 
 TEST(IrqRate, FrameSecondsAreAtLeastAMillisecond) {
-  EXPECT_EQ(fenko::irq::frame_seconds(0), 0.001);
-  EXPECT_EQ(fenko::irq::frame_seconds(999999), 0.001);
-  EXPECT_EQ(fenko::irq::frame_seconds(3000000000), 3.0);
-  EXPECT_EQ(fenko::irq::frame_seconds(1500000), 0.0015);
+  EXPECT_EQ(fenko::sys_utils::irq_rate::frame_seconds(0), 0.001);
+  EXPECT_EQ(fenko::sys_utils::irq_rate::frame_seconds(999999), 0.001);
+  EXPECT_EQ(fenko::sys_utils::irq_rate::frame_seconds(3000000000), 3.0);
+  EXPECT_EQ(fenko::sys_utils::irq_rate::frame_seconds(1500000), 0.0015);
 }
 
 TEST(IrqRate, SortByTotalIsStable) {
   std::vector<fenko::IrqInfo> list = {
       {"0", "a", 5}, {"1", "b", 9}, {"2", "c", 5}, {"3", "d", 0}, {"4", "e", 9}};
-  fenko::irq::sort_by_total(list);
+  fenko::sys_utils::irq_rate::sort_by_total(list);
   std::string order;
   for (const auto& i : list) order += i.irq;
   EXPECT_EQ(order, "14023");
+}
+
+// Two successive frames: each row's rate against the last total its
+// interrupt had before, a row seen first rising from itself.
+TEST(IrqRate, FramesAgainstTheTotalsBefore) {
+  namespace ir = fenko::sys_utils::irq_rate;
+  ir::Totals totals;
+  ir::remember_totals(totals, {{"0", "a", 100}, {"1", "b", 50}, {"1", "b again", 80}, {"NMI", "n", 7}});
+  EXPECT_EQ(totals, (ir::Totals{{"0", 100}, {"1", 80}, {"NMI", 7}}));
+
+  const std::vector<fenko::IrqInfo> second = {
+      {"1", "b", 110}, {"0", "a", 400}, {"9", "new", 5000}, {"NMI", "n", 3}, {"0", "a twice", 250}};
+  EXPECT_EQ(ir::frame_rates(second, totals, 2.0), (std::vector<std::uint64_t>{15, 150, 0, 0, 75}));
+  EXPECT_TRUE(ir::frame_rates({}, totals, 2.0).empty());
+
+  ir::remember_totals(totals, second);
+  EXPECT_EQ(totals, (ir::Totals{{"0", 250}, {"1", 110}, {"9", 5000}, {"NMI", 3}}));
 }
 
 }  // namespace

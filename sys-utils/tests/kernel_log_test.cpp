@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fenko/testing.hpp"
+#include "fenko/time.hpp"
 
 namespace {
 
-namespace kl = fenko::kernel_log;
+namespace kl = fenko::sys_utils::kernel_log;
 
 TEST(KernelLog, PriorityPrefix) {
   struct Case {
@@ -169,6 +172,70 @@ TEST(KernelLog, WallSeconds) {
     SCOPED_TRACE(c.stamp);
     EXPECT_EQ(kl::wall_seconds(c.stamp, c.now, c.uptime), c.seconds);
   }
+}
+
+// The lines the filters let through, each without its prefix.
+TEST(KernelLog, ShownLines) {
+  const std::string log = "<3>a\n<4>b\n<6>c\nplain\n<abc>x\n\n<72>f9\n<8>user\r\n<14>last\r";
+  struct Case {
+    std::uint8_t levels;
+    std::uint16_t facilities;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {0xFF, 0xFFFF, {"a", "b", "c", "plain", "<abc>x", "", "f9", "user", "last\r"}},
+      {0x18, 0xFFFF, {"a", "b", "plain", "<abc>x", ""}},
+      {0xFF, 0x0002, {"plain", "<abc>x", "", "user", "last\r"}},
+      {0x01, 0x0200, {"plain", "<abc>x", "", "f9"}},
+      {0, 0, {"plain", "<abc>x", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int{c.levels} << " " << c.facilities);
+    std::vector<std::string> shown;
+    kl::for_each_shown_line(log, c.levels, c.facilities,
+                            [&](std::string_view text) { shown.emplace_back(text); });
+    EXPECT_EQ(shown, c.lines);
+  }
+  std::size_t calls = 0;
+  kl::for_each_shown_line("", 0xFF, 0xFFFF, [&](std::string_view) { ++calls; });
+  EXPECT_EQ(calls, 0u);
+}
+
+// The date is the local time of the wall seconds; a date that cannot be
+// formed gives none.
+TEST(KernelLog, DateText) {
+  const auto date = [](std::int64_t seconds) {
+    return fenko::format_local_time(seconds, "[%a %b %e %T %Y]").value();
+  };
+  struct Case {
+    kl::Stamp stamp;
+    double now, uptime;
+    std::optional<std::string> text;
+  };
+  const std::vector<Case> cases = {
+      {{5.5, "hello"}, 1000, 100, date(905) + " hello"},
+      {{0, ""}, 86400, 0, date(86400) + " "},
+      {{1, "before 1970"}, 0, 1e12, date(0) + " before 1970"},
+      {{1e300, "big"}, 0, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp.rest);
+    EXPECT_EQ(kl::date_text(c.stamp, c.now, c.uptime), c.text);
+  }
+}
+
+// The saved log stands in for the kernel's: as it stands when it is UTF-8,
+// else the kernel's refusal; a file that cannot be read, its own error.
+TEST(KernelLog, SavedLog) {
+  fenko::testing::TempDir dir;
+  EXPECT_EQ(kl::read_saved_log(dir.write("good", "<6>a\r\nb"), EPERM).value(), "<6>a\r\nb");
+  EXPECT_EQ(kl::read_saved_log(dir.write("empty", ""), EPERM).value(), "");
+  const auto bad = kl::read_saved_log(dir.write("bad", "a\xff\n"), EPERM);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().text(), "Operation not permitted (os error 1)");
+  const auto missing = kl::read_saved_log(dir.file("missing"), EPERM);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().text(), "No such file or directory (os error 2)");
 }
 
 }  // namespace

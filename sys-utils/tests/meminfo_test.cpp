@@ -32,7 +32,7 @@ TEST(Meminfo, BlockSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(fenko::memory::parse_block_size(c.text), c.value);
+    EXPECT_EQ(fenko::sys_utils::memory::parse_block_size(c.text), c.value);
   }
 }
 
@@ -56,12 +56,12 @@ TEST(Meminfo, MemTotal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::memory::parse_mem_total(c.text), c.kib);
+    EXPECT_EQ(fenko::sys_utils::memory::parse_mem_total(c.text), c.kib);
     const int fd = ::memfd_create("meminfo", MFD_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
     ::lseek(fd, 0, SEEK_SET);
-    EXPECT_EQ(fenko::memory::read_mem_total(fd), c.kib);
+    EXPECT_EQ(fenko::sys_utils::memory::read_mem_total(fd), c.kib);
     ::close(fd);
   }
 }
@@ -72,7 +72,7 @@ TEST(Meminfo, NotUtf8ReadsAsNothing) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::lseek(fd, 0, SEEK_SET);
-  EXPECT_EQ(fenko::memory::read_mem_total(fd), 0u);
+  EXPECT_EQ(fenko::sys_utils::memory::read_mem_total(fd), 0u);
   ::close(fd);
 }
 

@@ -13,9 +13,10 @@ namespace {
 using namespace std::string_literals;
 
 std::string listing(const std::string& proc_dir) {
-  std::string text = fenko::ns::namespace_header();
-  fenko::ns::list_namespaces(
-      proc_dir, [&](const fenko::ns::NamespaceRow& row) { text += fenko::ns::namespace_row_text(row); });
+  std::string text = fenko::sys_utils::ns::namespace_header();
+  fenko::sys_utils::ns::list_namespaces(proc_dir, [&](const fenko::sys_utils::ns::NamespaceRow& row) {
+    text += fenko::sys_utils::ns::namespace_row_text(row);
+  });
   return text;
 }
 

@@ -9,14 +9,14 @@
 
 namespace {
 
-using fenko::ns::Kind;
-using fenko::ns::KindChoice;
+using fenko::sys_utils::ns::Kind;
+using fenko::sys_utils::ns::KindChoice;
 
 std::string names(const std::vector<Kind>& kinds) {
   std::string text;
   for (Kind kind : kinds) {
     if (!text.empty()) text += ' ';
-    text += fenko::ns::kind_name(kind);
+    text += fenko::sys_utils::ns::kind_name(kind);
   }
   return text;
 }
@@ -34,10 +34,10 @@ TEST(NamespaceKinds, NamesAndFlags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::ns::kind_name(c.kind), c.name);
-    EXPECT_EQ(fenko::ns::kind_flag(c.kind), c.flag);
+    EXPECT_EQ(fenko::sys_utils::ns::kind_name(c.kind), c.name);
+    EXPECT_EQ(fenko::sys_utils::ns::kind_flag(c.kind), c.flag);
   }
-  EXPECT_EQ(names({fenko::ns::kListingOrder.begin(), fenko::ns::kListingOrder.end()}),
+  EXPECT_EQ(names({fenko::sys_utils::ns::kListingOrder.begin(), fenko::sys_utils::ns::kListingOrder.end()}),
             "ipc mnt net pid user uts cgroup");
 }
 
@@ -64,8 +64,8 @@ TEST(NamespaceKinds, EntrySequencesAndUnshareFlags) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(names(fenko::ns::entry_sequence(c.chosen, c.all)), c.sequence);
-    EXPECT_EQ(fenko::ns::unshare_flags(c.chosen), c.flags);
+    EXPECT_EQ(names(fenko::sys_utils::ns::entry_sequence(c.chosen, c.all)), c.sequence);
+    EXPECT_EQ(fenko::sys_utils::ns::unshare_flags(c.chosen), c.flags);
   }
 }
 

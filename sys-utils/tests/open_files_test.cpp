@@ -19,10 +19,11 @@ using namespace std::string_literals;
 // (directory order is not numeric).
 std::vector<std::string> rows(const std::string& proc_dir, std::optional<std::uint32_t> pid) {
   std::vector<std::string> lines;
-  fenko::fds::list_open_files(
-      proc_dir, pid, [&](const fenko::fds::FdRow& row) { lines.push_back(fenko::fds::fd_row_text(row)); });
+  fenko::sys_utils::fds::list_open_files(proc_dir, pid, [&](const fenko::sys_utils::fds::FdRow& row) {
+    lines.push_back(fenko::sys_utils::fds::fd_row_text(row));
+  });
   std::sort(lines.begin(), lines.end());
-  lines.insert(lines.begin(), fenko::fds::fd_header());
+  lines.insert(lines.begin(), fenko::sys_utils::fds::fd_header());
   return lines;
 }
 
@@ -49,7 +50,7 @@ TEST(OpenFiles, Types) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link.value_or("(unreadable)"));
-    EXPECT_EQ(fenko::fds::fd_type(c.link), c.type);
+    EXPECT_EQ(fenko::sys_utils::fds::fd_type(c.link), c.type);
   }
 }
 

@@ -44,11 +44,8 @@ struct Cpus {
   }
 };
 
-#define SKIP_WITHOUT_ROOT() \
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace"
-
 TEST(Chcpu, Summary) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   struct Machine {
     std::string name;
     std::map<std::string, std::string> attributes;
@@ -70,7 +67,7 @@ TEST(Chcpu, Summary) {
 }
 
 TEST(Chcpu, Lists) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   struct ListCase {
     std::string list;
     std::vector<int> cpus;  // written, in this order
@@ -100,7 +97,7 @@ TEST(Chcpu, Lists) {
 }
 
 TEST(Chcpu, ActionsInTheirFixedOrder) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Cpus cpus({{"cpu1/online", "xx"},
              {"cpu2/online", "1\n"},
              {"cpu1/configure", "0"},
@@ -136,7 +133,7 @@ TEST(Chcpu, ActionsInTheirFixedOrder) {
 }
 
 TEST(Chcpu, Dispatch) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string unknown = "' (use horizontal or vertical)\n";
   {
     Cpus cpus(std::map<std::string, std::string>{{"dispatching", "5"}});
@@ -168,7 +165,7 @@ std::string lines(int first, int last, const std::string& prefix, const std::str
 }
 
 TEST(Chcpu, RangesReachNoFurtherThanThePossibleCpus) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string missing = "No such file or directory (os error 2)";
   const std::string four_enabled = lines(0, 3, "", "enabled");
   struct Machine {
@@ -198,7 +195,7 @@ TEST(Chcpu, RangesReachNoFurtherThanThePossibleCpus) {
 }
 
 TEST(Chcpu, ClosedOutputNeverStopsTheChanges) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Cpus cpus({{"cpu1/online", "0"}, {"cpu2/online", "0"}, {"cpu3/online", "0"}});
   RunOptions o = cpus.options;
   o.args = {"-e", "1,2,3"};
@@ -212,7 +209,7 @@ TEST(Chcpu, ClosedOutputNeverStopsTheChanges) {
 // Another write failure is reported once; every CPU is still switched, and
 // the lost output makes the status 1.
 TEST(Chcpu, FullOutputNeverStopsTheChanges) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Cpus cpus({{"cpu1/online", "0"}, {"cpu2/online", "0"}, {"cpu3/online", "0"}});
   RunOptions o = cpus.options;
   o.args = {"-e", "1,2,3"};
@@ -223,7 +220,7 @@ TEST(Chcpu, FullOutputNeverStopsTheChanges) {
 }
 
 TEST(Chcpu, UsageErrors) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Cpus cpus(std::map<std::string, std::string>{});
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-e"}, {"0"}, {"-x"}}) {
     RunOptions o = cpus.options;

@@ -34,9 +34,7 @@ TEST(Choom, SetsAndShowsAnotherProcess) {
   const std::string dir = "/proc/" + child.id() + "/";
   const auto r = fenko::testing::run("qzchoom", {"-p", child.id(), "-n", "500"});
   const std::string score = fenko::testing::read_bytes(dir + "oom_score");
-  EXPECT_EQ(r.out, line(child.id(), score.substr(0, score.find('\n')), "500"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(r, line(child.id(), score.substr(0, score.find('\n')), "500"), "", 0);
   EXPECT_EQ(adj_of(child), "500\n");
 
   fenko::testing::expect_cases(
@@ -64,15 +62,14 @@ TEST(Choom, SetsAndShowsAnotherProcess) {
 // Another filesystem over /proc/{pid} (in a private mount namespace): the
 // adjustment file is never created, so no line claims a change not made.
 TEST(Choom, NoFileIsCreatedWhereTheKernelsIsMissing) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs a private mount namespace";
+  skip_unless_root();
   SleepingChild child;
   RunOptions o;
   o.args = {"-p", child.id(), "-n", "300"};
   o.trees["/proc/" + child.id()] = {{"oom_score", "5\n"}};
   const auto r = fenko::testing::run("qzchoom", o);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "choom: /proc/" + child.id() + "/oom_score_adj: No such file or directory (os error 2)\n");
-  EXPECT_EQ(r.status, 1);
+  fenko::testing::expect_result(
+      r, "", "choom: /proc/" + child.id() + "/oom_score_adj: No such file or directory (os error 2)\n", 1);
 
   o.args = {"-p", child.id()};
   const auto shown = fenko::testing::run("qzchoom", o);

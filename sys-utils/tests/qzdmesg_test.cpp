@@ -21,9 +21,6 @@ constexpr int kReadAll = 3;
 constexpr int kClear = 5;
 const std::string kEpoch = "[Thu Jan  1 00:00:00 1970]";
 
-#define SKIP_WITHOUT_ROOT() \
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace"
-
 // The kernel answers the read with `log`; /proc/uptime says 1e12 seconds, so
 // every stamp lies before 1970 and shows the first second of 1970 in UTC.
 RunOptions kernel(const std::string& log, std::vector<std::string> args = {}) {
@@ -44,7 +41,7 @@ RunOptions refused(std::map<std::string, std::string> entries, std::vector<std::
 }
 
 TEST(Dmesg, KernelLines) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string mixed = "<3>a\n<4>b\n<6>c\nplain\n<abc>x\n<12 no close\n\n<72>f9\n<200>f9b\n<8>user\n";
   struct Case {
     std::string name;
@@ -82,9 +79,7 @@ TEST(Dmesg, KernelLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult r = fenko::testing::run(kProgram, kernel(c.log, c.args));
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, c.out, "", 0);
     ASSERT_EQ(r.fenced.size(), 1u);
     EXPECT_EQ(r.fenced[0].args[0], kReadAll);
     EXPECT_EQ(r.fenced[0].args[2], 1048576u);
@@ -92,7 +87,7 @@ TEST(Dmesg, KernelLines) {
 }
 
 TEST(Dmesg, DateOfNow) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   // An uptime of 0: the stamp of one second is one second from now.
   RunOptions o = kernel("<6>[1.0] now\n", {"-T"});
   o.files["/proc/uptime"] = "0 0\n";
@@ -110,13 +105,11 @@ TEST(Dmesg, DateOfNow) {
 }
 
 TEST(Dmesg, ClearOnlyClears) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   RunOptions o = kernel("", {"-C", "-T", "-l", "err"});
   o.fence = {FenceRule{.syscall = "syslog", .error = 0}};
   const RunResult r = fenko::testing::run(kProgram, o);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(r, "", "", 0);
   ASSERT_EQ(r.fenced.size(), 1u);
   EXPECT_EQ(r.fenced[0].args[0], kClear);
   EXPECT_EQ(r.fenced[0].args[1], 0u);
@@ -124,7 +117,7 @@ TEST(Dmesg, ClearOnlyClears) {
 }
 
 TEST(Dmesg, Refusals) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -152,14 +145,12 @@ TEST(Dmesg, Refusals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult r = fenko::testing::run(kProgram, refused(c.var_log, c.args));
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
   }
 }
 
 TEST(Dmesg, OutputToAPipeWithoutReader) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   RunOptions o = kernel("<6>a\n<6>b\n");
   o.stdout_reader_gone = true;
   const RunResult r = fenko::testing::run(kProgram, o);

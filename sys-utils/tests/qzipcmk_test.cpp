@@ -24,14 +24,11 @@ ft::RunOptions in_new_ipc_namespace() {
 
 // /bin/sh running `script` in a new IPC namespace; "ipcmk", "ipcs" and
 // "lsipc" in it stand for the built programs.
-ft::RunResult script(std::string text, ft::RunOptions o = in_new_ipc_namespace()) {
-  for (const auto& [name, program] :
-       {std::pair{"ipcmk", "qzipcmk"}, std::pair{"ipcs", "qzipcs"}, std::pair{"lsipc", "qzlsipc"}}) {
-    const std::string word = std::string("@") + name;
-    for (auto at = text.find(word); at != std::string::npos; at = text.find(word))
-      text.replace(at, word.size(), "'" + ft::bin_path(program) + "'");
-  }
-  o.args = {"-c", text};
+ft::RunResult script(const std::string& text, ft::RunOptions o = in_new_ipc_namespace()) {
+  const auto quoted = [](const char* program) { return "'" + ft::bin_path(program) + "'"; };
+  o.args = {"-c", ft::with_paths(text, {{"@ipcmk", quoted("qzipcmk")},
+                                        {"@ipcs", quoted("qzipcs")},
+                                        {"@lsipc", quoted("qzlsipc")}})};
   return ft::run_path("/bin/sh", o);
 }
 

@@ -21,9 +21,6 @@ const std::string kLeave = "\x1b[?1049l\x1b[?25h";
 const std::string kHeader = "   IRQ           TOTAL    RATE/s  NAME";
 const std::string kRule(60, '-');
 
-#define SKIP_WITHOUT_ROOT() \
-  if (!ft::have_root()) GTEST_SKIP() << "needs root for a private mount namespace"
-
 std::string right(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
@@ -79,7 +76,7 @@ bool same_settings(const termios& a, const termios& b) {
 }
 
 TEST(Irqtop, FramesKeysAndLeaving) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Screen screen(table(25));
   ft::PtySession s(ft::bin_path(kProgram), screen.options);
   ASSERT_TRUE(s.read_until("sort=irq-order"));
@@ -99,14 +96,12 @@ TEST(Irqtop, FramesKeysAndLeaving) {
   EXPECT_EQ(s.take(), frame(rows_in_order(0, 19, 1), "irq-order"));
   s.write("q");
   const ft::RunResult r = s.wait();
-  EXPECT_EQ(r.out, kLeave);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  ft::expect_result(r, kLeave, "", 0);
   EXPECT_TRUE(same_settings(s.settings(), s.initial_settings()));
 }
 
 TEST(Irqtop, QuitKeys) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   for (const std::string key : {"q", "Q", "\x03", "qs"}) {
     SCOPED_TRACE(key);
     Screen screen(table(2));
@@ -115,15 +110,13 @@ TEST(Irqtop, QuitKeys) {
     s.take();
     s.write(key);
     const ft::RunResult r = s.wait();
-    EXPECT_EQ(r.out, kLeave);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    ft::expect_result(r, kLeave, "", 0);
     EXPECT_TRUE(same_settings(s.settings(), s.initial_settings()));
   }
 }
 
 TEST(Irqtop, ScreenHeights) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   struct Case {
     unsigned short rows;
     int shown;
@@ -142,7 +135,7 @@ TEST(Irqtop, ScreenHeights) {
 }
 
 TEST(Irqtop, ResizeRedrawsAtOnce) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Screen screen(table(25));
   ft::PtySession s(ft::bin_path(kProgram), screen.options);
   ASSERT_TRUE(s.read_until("sort=irq-order"));
@@ -155,7 +148,7 @@ TEST(Irqtop, ResizeRedrawsAtOnce) {
 }
 
 TEST(Irqtop, RatesOfCountersThatWentDownOrAreNew) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Screen screen(table(2, 1000));
   ft::PtySession s(ft::bin_path(kProgram), screen.options);
   ASSERT_TRUE(s.read_until("sort=irq-order"));
@@ -169,7 +162,7 @@ TEST(Irqtop, RatesOfCountersThatWentDownOrAreNew) {
 }
 
 TEST(Irqtop, AnUnreadableTableShowsNoRows) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Screen screen("CPU0\n0: 1 \xff\n", 24, {});
   ft::PtySession s(ft::bin_path(kProgram), screen.options);
   ASSERT_TRUE(s.read_until("sort=irq-order"));
@@ -179,7 +172,7 @@ TEST(Irqtop, AnUnreadableTableShowsNoRows) {
 }
 
 TEST(Irqtop, HangUpIsAFailedRead) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Screen screen(table(2));
   ft::PtySession s(ft::bin_path(kProgram), screen.options, false);
   ASSERT_TRUE(s.read_until("sort=irq-order"));
@@ -190,7 +183,7 @@ TEST(Irqtop, HangUpIsAFailedRead) {
 }
 
 TEST(Irqtop, OutputWithoutReader) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Screen screen(table(2));
   screen.options.stdout_reader_gone = true;
   ft::PtySession s(ft::bin_path(kProgram), screen.options);
@@ -201,13 +194,11 @@ TEST(Irqtop, OutputWithoutReader) {
 
 TEST(Irqtop, StandardInputNotATerminal) {
   const ft::RunResult r = ft::run(kProgram, ft::RunOptions{});
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "irqtop: Inappropriate ioctl for device (os error 25)\n");
-  EXPECT_EQ(r.status, 1);
+  ft::expect_result(r, "", "irqtop: Inappropriate ioctl for device (os error 25)\n", 1);
 }
 
 TEST(Irqtop, Once) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   ft::RunOptions o;
   o.files["/proc/interrupts"] =
       "  CPU0 CPU1\n  0: 5 1 IO-APIC 2-edge timer\nNMI: 9 0 Non-maskable\n  7: 6\n LOC: 1 2\n";

@@ -48,7 +48,7 @@ std::string processors(int n) {
 }
 
 TEST(Lscpu, Summaries) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct Case {
     std::string name;
     Machine machine;
@@ -85,9 +85,7 @@ TEST(Lscpu, Summaries) {
     RunOptions o = machine_options(c.machine);
     o.args = c.args;
     const auto r = fenko::testing::run("qzlscpu", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, c.out, "", 0);
   }
 }
 

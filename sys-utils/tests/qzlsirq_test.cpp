@@ -23,11 +23,8 @@ const std::string kTable =
     "LOC: 123456789012 123456789012 Local timer 2 interrupts\r\n"
     "ERR:          0";
 
-#define SKIP_WITHOUT_ROOT() \
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace"
-
 TEST(Lsirq, Table) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   RunOptions o;
   o.files["/proc/interrupts"] = kTable;
   const std::string timer = "     0            36  IO-APIC 2-edge timer\n";
@@ -47,7 +44,7 @@ TEST(Lsirq, Table) {
 }
 
 TEST(Lsirq, WideTotalsPushTheName) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   RunOptions o;
   o.files["/proc/interrupts"] = "CPU0\n1234567: 18446744073709551615 x\n";
   fenko::testing::expect_cases(kProgram,
@@ -55,7 +52,7 @@ TEST(Lsirq, WideTotalsPushTheName) {
 }
 
 TEST(Lsirq, UnreadableTableGivesTheHeader) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   RunOptions o;
   o.files["/proc/interrupts"] = "CPU0\n0: 1 \xff\n";
   fenko::testing::expect_cases(kProgram, {{"not UTF-8", {}, kHeader, "", 0}}, o);

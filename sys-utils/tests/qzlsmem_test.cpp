@@ -20,7 +20,7 @@ std::string listing(const std::string& end, const std::string& size, const std::
 }
 
 TEST(Lsmem, Listings) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct Case {
     std::string name;
     std::string meminfo;
@@ -57,9 +57,7 @@ TEST(Lsmem, Listings) {
     tree["memory0/"] = "";
     if (c.block_size) tree["block_size_bytes"] = *c.block_size;
     const auto r = fenko::testing::run("qzlsmem", o);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, c.out, "", 0);
   }
 }
 

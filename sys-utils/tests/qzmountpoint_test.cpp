@@ -34,7 +34,7 @@ struct Fixture {
 };
 
 TEST(Mountpoint, Answers) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   Fixture f;
   const std::string mnt = f.dir.file("mnt");
   const std::string plain = f.dir.file("plain");
@@ -82,7 +82,7 @@ TEST(Mountpoint, Answers) {
 }
 
 TEST(Mountpoint, RelativeOperandsOfOneComponent) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   Fixture f;
   struct Where {
     std::string cwd;
@@ -129,7 +129,7 @@ TEST(Mountpoint, RelativeOperandsOfOneComponent) {
 
 // The answer is the status, also when the reader of standard output has gone.
 TEST(Mountpoint, ClosedOutputPipe) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   Fixture f;
   RunOptions o = f.options;
   o.stdout_reader_gone = true;

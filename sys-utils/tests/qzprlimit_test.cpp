@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -5,7 +6,6 @@
 #include <vector>
 
 #include "fenko/testing.hpp"
-#include "sys-utils/resource_limits.hpp"
 
 namespace {
 
@@ -17,17 +17,35 @@ using fenko::testing::SleepingChild;
 const std::string kPrlimit = fenko::testing::bin_path("qzprlimit");
 const std::string kHeader = "RESOURCE        SOFT            HARD            UNITS \n";
 
+// The rows of the table, in its order: name, resource and unit.
+struct Row {
+  const char* name;
+  int resource;
+  const char* unit;
+};
+const Row kRows[] = {
+    {"AS", RLIMIT_AS, "bytes"},         {"CORE", RLIMIT_CORE, "bytes"},
+    {"CPU", RLIMIT_CPU, "seconds"},     {"DATA", RLIMIT_DATA, "bytes"},
+    {"FSIZE", RLIMIT_FSIZE, "bytes"},   {"MEMLOCK", RLIMIT_MEMLOCK, "bytes"},
+    {"NOFILE", RLIMIT_NOFILE, "files"}, {"NPROC", RLIMIT_NPROC, "processes"},
+    {"STACK", RLIMIT_STACK, "bytes"},
+};
+
+std::string limit(rlim_t value) {
+  return value == RLIM_INFINITY ? "unlimited" : std::to_string(value);
+}
+
 // The table for limits read here, with NOFILE's soft limit and CORE's limits
 // replaced when given.
 std::string table(pid_t pid, long nofile_soft = -1, long core = -1) {
   std::string text = kHeader;
-  for (const auto& row : sysutils::kLimitRows) {
+  for (const Row& row : kRows) {
     rlimit limits{};
     EXPECT_EQ(prlimit(pid, static_cast<__rlimit_resource>(row.resource), nullptr, &limits), 0);
     if (row.resource == RLIMIT_NOFILE && nofile_soft >= 0) limits.rlim_cur = nofile_soft;
     if (row.resource == RLIMIT_CORE && core >= 0) limits.rlim_cur = limits.rlim_max = core;
-    text += sysutils::limit_line(row.name, sysutils::limit_text(limits.rlim_cur),
-                                 sysutils::limit_text(limits.rlim_max), row.unit);
+    text += fmt::format("{:<15} {:<15} {:<15} {:<6}\n", row.name, limit(limits.rlim_cur),
+                        limit(limits.rlim_max), row.unit);
   }
   return text;
 }
@@ -44,9 +62,8 @@ TEST(Prlimit, TableOfTheCallingProcess) {
   const std::string lowered = table(0, 64, 0);
   for (const std::string args : {"", "-p 0", "--pid=+0", "--nofile 10 --as=junk --cpu x --core=-1"}) {
     const auto r = launched(path, args);
-    EXPECT_EQ(r.out, lowered) << args;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    SCOPED_TRACE(args);
+    fenko::testing::expect_result(r, lowered, "", 0);
   }
   EXPECT_NE(lowered.find("\nNOFILE          64              "), std::string::npos);
   EXPECT_NE(lowered.find("\nCORE            0               0               bytes \n"), std::string::npos);
@@ -90,9 +107,8 @@ TEST(Prlimit, OwnTableThenTheCommandWithTheSameLimits) {
   };
   for (const auto& c : cases) {
     const auto r = launched(path, c.args);
-    EXPECT_EQ(r.out, c.out) << c.args;
-    EXPECT_EQ(r.err, c.err) << c.args;
-    EXPECT_EQ(r.status, c.status) << c.args;
+    SCOPED_TRACE(c.args);
+    fenko::testing::expect_result(r, c.out, c.err, c.status);
   }
 }
 

@@ -50,11 +50,8 @@ std::int64_t now() {
   return static_cast<std::int64_t>(::time(nullptr));
 }
 
-#define SKIP_WITHOUT_ROOT() \
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace"
-
 TEST(Rtcwake, ListsChecksAndShows) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Clock clock(true, true, "1766019723\n");
   const std::string invalid = "rtcwake: invalid mode 'sleep'; use --list-modes to see valid modes\n";
   const std::string shown = "rtcwake: RTC time: 2026-12-18 01:02:03\nrtcwake: alarm: 1766019723\n";
@@ -108,7 +105,7 @@ std::int64_t time_at_end(const std::string& line) {
 }
 
 TEST(Rtcwake, RehearsalsWriteNothing) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Clock clock;
   const std::vector<Case> cases = {
       {"no, without a time",
@@ -169,7 +166,7 @@ TEST(Rtcwake, RehearsalsWriteNothing) {
 }
 
 TEST(Rtcwake, Sleeps) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string future = std::to_string(now() + 100000);
   struct Sleep {
     std::vector<std::string> args;
@@ -203,15 +200,14 @@ TEST(Rtcwake, Sleeps) {
   const std::int64_t before = now();
   const RunResult r = fenko::testing::run(kProgram, o);
   const std::int64_t after = now();
-  EXPECT_EQ(r.out + r.err, "");
-  EXPECT_EQ(r.status, 0);
+  fenko::testing::expect_result(r, "", "", 0);
   const std::int64_t wake = std::stoll(clock.alarm());
   EXPECT_GE(wake, before + 3600);
   EXPECT_LE(wake, after + 3600);
 }
 
 TEST(Rtcwake, RefusalsWriteNothing) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string future = std::to_string(now() + 100000);
   const std::string no_time = "rtcwake: --seconds or --time is required to set wakeup alarm\n";
   const std::vector<Case> cases = {
@@ -259,7 +255,7 @@ TEST(Rtcwake, RefusalsWriteNothing) {
 }
 
 TEST(Rtcwake, FailedWrites) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string future = std::to_string(now() + 100000);
   {
     Clock clock(false, true);
@@ -292,7 +288,7 @@ TEST(Rtcwake, FailedWrites) {
 }
 
 TEST(Rtcwake, ClosedOutputNeverStopsTheSleep) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   const std::string future = std::to_string(now() + 100000);
   Clock clock;
   RunOptions o = clock.options;
@@ -306,7 +302,7 @@ TEST(Rtcwake, ClosedOutputNeverStopsTheSleep) {
 }
 
 TEST(Rtcwake, UsageErrors) {
-  SKIP_WITHOUT_ROOT();
+  skip_unless_root();
   Clock clock;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"-s", "-1"}, {"-t", "x"}, {"-t", "18446744073709551616"}, {"extra"}, {"-m"}}) {

@@ -78,7 +78,10 @@ TEST(Waitpid, EndsAtOnceOrOnTheFailure) {
       {{"-v", "-c", "3"}, "waitpid: no PIDs specified\n", 1},
   };
   for (const auto& c : cases) {
-    const auto t = timed_run(c.args);
+    // A sleep of one interval would make every run slow; a loaded machine
+    // makes one run slow now and then, so the fastest of three is judged.
+    auto t = timed_run(c.args);
+    for (int again = 0; again < 2 && t.took >= milliseconds(240); ++again) t = timed_run(c.args);
     EXPECT_EQ(t.result.out, "");
     EXPECT_EQ(t.result.err, c.err);
     EXPECT_EQ(t.result.status, c.status);

@@ -21,7 +21,7 @@ std::string text_form(const std::string& device, const std::string& identity, co
 }
 
 TEST(Wdctl, Shows) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   TempDir dir;
   const std::string wd3 = dir.write("watchdog3", "");
   const std::string wd0 = dir.write("watchdog0", "");

@@ -27,7 +27,7 @@ TEST(WaitDeadline, SecondsAddedOrNoDeadline) {
       {100, std::numeric_limits<std::uint64_t>::max(), std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto d = sysutils::wait_deadline({.tv_sec = c.now, .tv_nsec = 7}, c.timeout);
+    const auto d = fenko::sys_utils::wait_deadline({.tv_sec = c.now, .tv_nsec = 7}, c.timeout);
     ASSERT_EQ(d.has_value(), c.deadline.has_value()) << c.now << " " << c.timeout.value_or(0);
     if (d) {
       EXPECT_EQ(d->tv_sec, *c.deadline);
@@ -38,10 +38,10 @@ TEST(WaitDeadline, SecondsAddedOrNoDeadline) {
 
 TEST(WaitDeadline, ReachedAtOrAfter) {
   const timespec deadline{.tv_sec = 10, .tv_nsec = 500};
-  EXPECT_FALSE(sysutils::deadline_reached({.tv_sec = 9, .tv_nsec = 999}, deadline));
-  EXPECT_FALSE(sysutils::deadline_reached({.tv_sec = 10, .tv_nsec = 499}, deadline));
-  EXPECT_TRUE(sysutils::deadline_reached({.tv_sec = 10, .tv_nsec = 500}, deadline));
-  EXPECT_TRUE(sysutils::deadline_reached({.tv_sec = 11, .tv_nsec = 0}, deadline));
+  EXPECT_FALSE(fenko::sys_utils::deadline_reached({.tv_sec = 9, .tv_nsec = 999}, deadline));
+  EXPECT_FALSE(fenko::sys_utils::deadline_reached({.tv_sec = 10, .tv_nsec = 499}, deadline));
+  EXPECT_TRUE(fenko::sys_utils::deadline_reached({.tv_sec = 10, .tv_nsec = 500}, deadline));
+  EXPECT_TRUE(fenko::sys_utils::deadline_reached({.tv_sec = 11, .tv_nsec = 0}, deadline));
 }
 
 }  // namespace

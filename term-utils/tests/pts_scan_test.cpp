@@ -31,8 +31,8 @@ TEST(PtsScan, CandidatesInDirectoryOrder) {
   for (const std::string& name : *names)
     if (name != "ptmx" && name != "xptmx") expected.push_back(dir.path() + "/" + name);
   EXPECT_EQ(expected.size(), 5u);
-  EXPECT_EQ(fenko::tty::pts_candidates(dir.path()), expected);
-  EXPECT_EQ(fenko::tty::pts_candidates(dir.file("missing")), std::vector<std::string>{});
+  EXPECT_EQ(fenko::term_utils::pts_candidates(dir.path()), expected);
+  EXPECT_EQ(fenko::term_utils::pts_candidates(dir.file("missing")), std::vector<std::string>{});
 }
 
 // The user database of the machine is used here only for root, which every
@@ -59,7 +59,7 @@ TEST(PtsScan, SenderName) {
       ::setenv("USER", row.user->c_str(), 1);
     else
       ::unsetenv("USER");
-    EXPECT_EQ(fenko::tty::sender_name("someone"), row.sender);
+    EXPECT_EQ(fenko::term_utils::sender_name("someone"), row.sender);
   }
   if (saved)
     ::setenv("USER", saved->c_str(), 1);

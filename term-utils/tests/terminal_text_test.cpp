@@ -36,7 +36,7 @@ TEST(TerminalText, Table) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(fenko::tty::terminal_safe(row.in), row.out);
+    EXPECT_EQ(fenko::term_utils::terminal_safe(row.in), row.out);
   }
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using fenko::timing::Pause;
+using fenko::term_utils::timing::Pause;
 
 TEST(TimingLine, Format) {
   struct Case {
@@ -25,7 +25,7 @@ TEST(TimingLine, Format) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(fenko::timing::format_timing_line(c.seconds, c.bytes), c.line);
+    EXPECT_EQ(fenko::term_utils::timing::format_timing_line(c.seconds, c.bytes), c.line);
   }
 }
 
@@ -69,13 +69,13 @@ TEST(TimingLine, Parse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto entry = fenko::timing::parse_timing_line(c.line);
+    auto entry = fenko::term_utils::timing::parse_timing_line(c.line);
     ASSERT_EQ(entry.has_value(), c.used);
     if (!c.used) continue;
     EXPECT_EQ(entry->delay, c.delay);
     EXPECT_EQ(entry->length, c.length);
   }
-  auto nan = fenko::timing::parse_timing_line("nAn 5");
+  auto nan = fenko::term_utils::timing::parse_timing_line("nAn 5");
   ASSERT_TRUE(nan.has_value());
   EXPECT_TRUE(std::isnan(nan->delay));
   EXPECT_EQ(nan->length, 5u);
@@ -111,7 +111,7 @@ TEST(TimingLine, Pause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Pause p = fenko::timing::pause_for(c.delay, c.divisor);
+    const Pause p = fenko::term_utils::timing::pause_for(c.delay, c.divisor);
     EXPECT_EQ(p.kind, c.kind);
     EXPECT_EQ(p.seconds, c.seconds);
     EXPECT_EQ(p.nanoseconds, c.nanoseconds);
@@ -120,11 +120,11 @@ TEST(TimingLine, Pause) {
 
 TEST(TimingLine, SleepsTheWholePause) {
   const std::uint64_t start = fenko::monotonic_nanoseconds();
-  fenko::timing::sleep_for(fenko::timing::pause_for(0.06, 1));
+  fenko::term_utils::timing::sleep_for(fenko::term_utils::timing::pause_for(0.06, 1));
   EXPECT_GE(fenko::monotonic_nanoseconds() - start, 60'000'000u);
   const std::uint64_t again = fenko::monotonic_nanoseconds();
-  fenko::timing::sleep_for(fenko::timing::pause_for(-5, 1));
-  fenko::timing::sleep_for(fenko::timing::pause_for(5, 0));
+  fenko::term_utils::timing::sleep_for(fenko::term_utils::timing::pause_for(-5, 1));
+  fenko::term_utils::timing::sleep_for(fenko::term_utils::timing::pause_for(5, 0));
   EXPECT_LT(fenko::monotonic_nanoseconds() - again, 1'000'000'000u);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using fenko::tty::TtyDriverRange;
+using fenko::term_utils::TtyDriverRange;
 
 const std::string kTable =
     "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
@@ -46,12 +46,12 @@ TEST(TtyDrivers, Parse) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(fenko::tty::parse_tty_drivers(row.text), row.ranges);
+    EXPECT_EQ(fenko::term_utils::parse_tty_drivers(row.text), row.ranges);
   }
 }
 
 TEST(TtyDrivers, DeviceInRanges) {
-  const auto ranges = fenko::tty::parse_tty_drivers(kTable);
+  const auto ranges = fenko::term_utils::parse_tty_drivers(kTable);
   struct Row {
     unsigned major, minor;
     bool terminal;
@@ -63,17 +63,17 @@ TEST(TtyDrivers, DeviceInRanges) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.major << ":" << row.minor);
-    EXPECT_EQ(fenko::tty::is_terminal_device(makedev(row.major, row.minor), ranges), row.terminal);
+    EXPECT_EQ(fenko::term_utils::is_terminal_device(makedev(row.major, row.minor), ranges), row.terminal);
   }
-  EXPECT_FALSE(fenko::tty::is_terminal_device(makedev(5, 0), {}));
+  EXPECT_FALSE(fenko::term_utils::is_terminal_device(makedev(5, 0), {}));
 }
 
 TEST(TtyDrivers, Read) {
   fenko::testing::TempDir dir;
-  const auto read = fenko::tty::read_tty_drivers(dir.write("drivers", "x y 5 0\n"));
+  const auto read = fenko::term_utils::read_tty_drivers(dir.write("drivers", "x y 5 0\n"));
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, (std::vector<TtyDriverRange>{{5, 0, 0}}));
-  const auto missing = fenko::tty::read_tty_drivers(dir.file("missing"));
+  const auto missing = fenko::term_utils::read_tty_drivers(dir.file("missing"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, ENOENT);
 }
@@ -90,7 +90,7 @@ TEST(TtyDrivers, TerminalFile) {
   ASSERT_EQ(::stat("/dev/null", &null), 0);
   const std::vector<TtyDriverRange> with_null = {
       {::major(null.st_rdev), ::minor(null.st_rdev), ::minor(null.st_rdev)}, {0, 0, 0}};
-  const auto without_null = fenko::tty::parse_tty_drivers(kTable);
+  const auto without_null = fenko::term_utils::parse_tty_drivers(kTable);
   struct Row {
     std::string name, path;
     bool with_null, without_null;
@@ -107,11 +107,11 @@ TEST(TtyDrivers, TerminalFile) {
     SCOPED_TRACE(row.name);
     const int fd = ::open(row.path.c_str(), O_PATH | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(fenko::tty::is_terminal_file(fd, with_null), row.with_null);
-    EXPECT_EQ(fenko::tty::is_terminal_file(fd, without_null), row.without_null);
+    EXPECT_EQ(fenko::term_utils::is_terminal_file(fd, with_null), row.with_null);
+    EXPECT_EQ(fenko::term_utils::is_terminal_file(fd, without_null), row.without_null);
     ::close(fd);
   }
-  EXPECT_FALSE(fenko::tty::is_terminal_file(-1, with_null));
+  EXPECT_FALSE(fenko::term_utils::is_terminal_file(-1, with_null));
 }
 
 TEST(TtyDrivers, Aliases) {
@@ -125,7 +125,7 @@ TEST(TtyDrivers, Aliases) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.major << ":" << row.minor);
-    EXPECT_EQ(fenko::tty::is_terminal_alias(makedev(row.major, row.minor)), row.alias);
+    EXPECT_EQ(fenko::term_utils::is_terminal_alias(makedev(row.major, row.minor)), row.alias);
   }
 }
 

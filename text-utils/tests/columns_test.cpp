@@ -27,7 +27,7 @@ TEST(Columns, Cells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::text::table_cells(c.line, c.separator), c.cells);
+    EXPECT_EQ(fenko::text_utils::table_cells(c.line, c.separator), c.cells);
   }
 }
 
@@ -51,7 +51,7 @@ TEST(Columns, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::text::table_layout(c.lines, c.separator, c.output_separator), c.out);
+    EXPECT_EQ(fenko::text_utils::table_layout(c.lines, c.separator, c.output_separator), c.out);
   }
 }
 
@@ -75,7 +75,7 @@ TEST(Columns, List) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fenko::text::list_layout(c.lines, c.width), c.out);
+    EXPECT_EQ(fenko::text_utils::list_layout(c.lines, c.width), c.out);
   }
 }
 

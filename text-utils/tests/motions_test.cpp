@@ -11,8 +11,8 @@
 
 namespace {
 
-std::string written(std::string_view text, fenko::text::MotionOptions options = {}) {
-  const fenko::text::MotionGrid grid(text, options);
+std::string written(std::string_view text, fenko::text_utils::MotionOptions options = {}) {
+  const fenko::text_utils::MotionGrid grid(text, options);
   std::string out, scratch;
   for (std::size_t i = 0; i < grid.lines(); ++i) {
     out += grid.line_text(i, scratch);
@@ -24,7 +24,7 @@ std::string written(std::string_view text, fenko::text::MotionOptions options = 
 TEST(Motions, Cases) {
   struct Case {
     std::string name, in, out;
-    fenko::text::MotionOptions options = {};
+    fenko::text_utils::MotionOptions options = {};
   };
   const std::vector<Case> cases = {
       {"empty input", "", "\n"},

@@ -35,10 +35,10 @@ TEST(Overstrike, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fenko::text::OverstrikeLine shown = fenko::text::resolve_overstrikes(c.line, true);
+    fenko::text_utils::OverstrikeLine shown = fenko::text_utils::resolve_overstrikes(c.line, true);
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.markers, c.markers);
-    fenko::text::OverstrikeLine plain = fenko::text::resolve_overstrikes(c.line, false);
+    fenko::text_utils::OverstrikeLine plain = fenko::text_utils::resolve_overstrikes(c.line, false);
     EXPECT_EQ(plain.text, c.text);
     EXPECT_EQ(plain.markers, "");
   }
@@ -63,7 +63,7 @@ TEST(Overstrike, WrittenLinesSameAsTheModel) {
     SCOPED_TRACE(testing::PrintToString(line));
     for (const bool show : {true, false}) {
       std::string out = "before\n";
-      fenko::text::append_overstruck(line, show, out);
+      fenko::text_utils::append_overstruck(line, show, out);
       ASSERT_EQ(out, "before\n" + fenko::text_test::model_colcrt_line(line, show));
     }
   }

@@ -65,14 +65,18 @@ TEST(Column, Files) {
   RunOptions o;
   o.cwd = dir.path();
   fenko::testing::expect_cases("qzcolumn", fenko::testing::with_path(cases, dir.path()), o);
+}
 
+TEST(Column, UnreadableFileEndsTheProgram) {
+  skip_unless_root("drops privileges");
+  fenko::testing::TempDir dir;
+  dir.write("one", "a,b\n");
   dir.write("secret", "x\n", 0000);
   RunOptions dropped;
   dropped.drop_privileges = true;
   dropped.args = {dir.file("one"), dir.file("secret")};
-  if (fenko::testing::have_root())
-    fenko::testing::expect_result(fenko::testing::run("qzcolumn", dropped), "",
-                                  "column: Permission denied (os error 13)\n", 1);
+  fenko::testing::expect_result(fenko::testing::run("qzcolumn", dropped), "",
+                                "column: Permission denied (os error 13)\n", 1);
 }
 
 TEST(Column, FailedWritesIgnored) {

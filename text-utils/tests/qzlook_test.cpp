@@ -73,14 +73,17 @@ TEST(Look, Files) {
       {"directory", {"ap", "@"}, "", "look: @: Is a directory (os error 21)\n", 1},
   };
   fenko::testing::expect_cases("qzlook", fenko::testing::with_path(cases, dir.path()));
+}
 
+TEST(Look, UnreadableFile) {
+  skip_unless_root("drops privileges");
+  fenko::testing::TempDir dir;
   dir.write("secret", "apple\n", 0000);
   RunOptions dropped;
   dropped.drop_privileges = true;
   dropped.args = {"ap", dir.file("secret")};
-  if (fenko::testing::have_root())
-    fenko::testing::expect_result(fenko::testing::run("qzlook", dropped), "",
-                                  "look: " + dir.file("secret") + ": Permission denied (os error 13)\n", 1);
+  fenko::testing::expect_result(fenko::testing::run("qzlook", dropped), "",
+                                "look: " + dir.file("secret") + ": Permission denied (os error 13)\n", 1);
 }
 
 TEST(Look, DefaultWordList) {

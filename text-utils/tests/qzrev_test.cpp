@@ -60,7 +60,6 @@ TEST(Rev, Files) {
             "ok\n\xc3\n"
             "after\n");
   dir.write("-", "dash\n");
-  dir.write("secret", "x\n", 0000);
   const std::string missing = "rev: @/missing: No such file or directory (os error 2)\n";
   const std::vector<Case> cases = {
       {"in order", {"@/one", "@/two"}, "cba\n21\n43\n", "", 0},
@@ -76,13 +75,18 @@ TEST(Rev, Files) {
   RunOptions o;
   o.cwd = dir.path();
   fenko::testing::expect_cases("qzrev", fenko::testing::with_path(cases, dir.path()), o);
+}
 
+TEST(Rev, UnreadableFileSkipped) {
+  skip_unless_root("drops privileges");
+  fenko::testing::TempDir dir;
+  dir.write("one", "abc\n");
+  dir.write("secret", "x\n", 0000);
   RunOptions dropped;
   dropped.drop_privileges = true;
   dropped.args = {dir.file("secret"), dir.file("one")};
-  if (fenko::testing::have_root())
-    fenko::testing::expect_result(fenko::testing::run("qzrev", dropped), "cba\n",
-                                  "rev: " + dir.file("secret") + ": Permission denied (os error 13)\n", 1);
+  fenko::testing::expect_result(fenko::testing::run("qzrev", dropped), "cba\n",
+                                "rev: " + dir.file("secret") + ": Permission denied (os error 13)\n", 1);
 }
 
 TEST(Rev, FailedWritesWithFiles) {

@@ -3,11 +3,14 @@
 // optionally after a device name and " : " as a dump writes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "disk-utils/mbr.hpp"
+#include "fenko/error.hpp"
 
 namespace fenko::disk_utils::mbr {
 
@@ -22,5 +25,18 @@ std::optional<std::uint8_t> parse_type(std::string_view text);
 // start or size that is not a strict number counts as 0, a type that is not
 // one as 0x83.
 std::optional<ScriptEntry> parse_script_line(std::string_view line);
+
+// A whole script: the first entries, and how many lines gave an entry.
+struct Script {
+  std::vector<ScriptEntry> entries;  // at most the `keep` asked for
+  std::uint64_t count = 0;
+};
+
+// The script on `fd` read to its end line by line (a line as the platform's
+// LineReader gives it), each through parse_script_line. Only the first `keep`
+// entries are held, the rest counted, so a long script streams. A read error,
+// and a line that is not UTF-8, ends the read with "read error: {error}".
+// Does not own fd.
+Result<Script> read_script(int fd, std::size_t keep = 4);
 
 }  // namespace fenko::disk_utils::mbr

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "disk-utils/cdrom_info.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"
@@ -15,7 +16,6 @@
 
 namespace {
 constexpr std::string_view kCommand = "eject";
-constexpr std::string_view kFallbackDrive = "/dev/cdrom";
 
 static_assert(CDROMEJECT == 0x5309);
 static_assert(CDROMCLOSETRAY == 0x5319);
@@ -27,23 +27,6 @@ struct Args {
   bool verbose = false;
   std::optional<std::string> device;
 };
-
-// The first drive of the kernel's CD-ROM information table: the first word
-// after the colon of the first "drive name:" line, as "/dev/{word}";
-// "/dev/cdrom" when the table or the word is missing.
-std::string default_drive_path() {
-  auto text = fenko::read_text_file("/proc/sys/dev/cdrom/info");
-  if (!text) return std::string(kFallbackDrive);
-  for (std::string_view line : fenko::lines_of(*text)) {
-    if (!line.starts_with("drive name:")) continue;
-    std::string_view drives = line.substr(line.find(':') + 1);
-    drives = drives.substr(0, drives.find(':'));
-    auto words = fenko::split_white(drives);
-    if (words.empty()) return std::string(kFallbackDrive);
-    return "/dev/" + std::string(words.front());
-  }
-  return std::string(kFallbackDrive);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +49,7 @@ int main(int argc, char** argv) {
   // It changes something: a closed standard output must not cut that short.
   fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
-  const std::string device = args.device ? *args.device : default_drive_path();
+  const std::string device = args.device ? *args.device : fenko::disk_utils::cdrom::default_drive_path();
   if (args.verbose) fenko::out("{}: device is {}\n", kCommand, device);
   // Whatever the failure: a drive name read from the table may hold a zero
   // byte, which the platform refuses rather than pass on a shorter path.

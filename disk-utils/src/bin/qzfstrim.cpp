@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk-utils/mount_points.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"
@@ -54,21 +55,6 @@ void trim_path(const std::string& path, const Args& args) {
   fenko::out("{}: {}: {} bytes were trimmed\n", kCommand, path, static_cast<std::uint64_t>(range.len));
 }
 
-// The mount points of the mount table, in file order: the second field of
-// every line that has at least two. An unreadable table, or one that is not
-// UTF-8 as a whole, lists nothing. (The platform's mount table reader wants
-// four fields a line and drops bad lines one by one, so it is not used here.)
-std::vector<std::string> mount_points(const std::string& table) {
-  std::vector<std::string> points;
-  auto text = fenko::read_text_file(table);
-  if (!text) return points;
-  for (std::string_view line : fenko::lines_of(*text)) {
-    auto fields = fenko::split_white(line);
-    if (fields.size() >= 2) points.emplace_back(fields[1]);
-  }
-  return points;
-}
-
 // "/" itself and everything whose text begins with /proc, /sys or /dev.
 bool skipped_mount_point(std::string_view point) {
   return point == "/" || point.starts_with("/proc") || point.starts_with("/sys") || point.starts_with("/dev");
@@ -96,7 +82,7 @@ int main(int argc, char** argv) {
   fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   if (args.all) {
-    for (const auto& point : mount_points("/proc/mounts")) {
+    for (const auto& point : fenko::disk_utils::trim::mount_points("/proc/mounts")) {
       if (!skipped_mount_point(point)) trim_path(point, args);
     }
     return 0;

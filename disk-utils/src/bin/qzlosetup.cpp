@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk-utils/loop_devices.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
@@ -14,7 +15,6 @@
 
 namespace {
 constexpr std::string_view kCommand = "losetup";
-constexpr std::string_view kClassBlock = "/sys/class/block";
 
 struct Args {
   bool list = false;
@@ -24,32 +24,16 @@ struct Args {
   std::optional<std::string> device;
 };
 
-// "/dev/loopN" for every loopN entry (N a decimal number of 32 bits), in
-// bytewise order: "/dev/loop10" comes before "/dev/loop2". A directory that
-// cannot be read gives no devices.
-std::vector<std::string> list_loop_devices() {
-  const auto entries = fenko::list_directory(std::string(kClassBlock));
-  if (!entries) return {};
-  std::vector<std::string> devices;
-  for (const std::string& entry : *entries) {
-    const std::string name = fenko::utf8_lossy(entry);
-    if (!name.starts_with("loop") || !fenko::parse_u32(std::string_view(name).substr(4))) continue;
-    devices.push_back("/dev/" + name);
-  }
-  std::ranges::stable_sort(devices);
-  return devices;
-}
+namespace loop = fenko::disk_utils::loop;
 
 std::string backing_file_path(const std::string& name) {
-  return std::string(kClassBlock) + "/" + name + "/loop/backing_file";
+  return std::string(loop::kClassBlock) + "/" + name + "/loop/backing_file";
 }
 
 std::optional<std::string> get_backing_file(std::string_view device) {
   auto name = fenko::sysfs_name(device);
   if (!name) return std::nullopt;
-  auto backing = fenko::read_attribute(backing_file_path(*name));
-  if (!backing || backing->empty()) return std::nullopt;
-  return backing;
+  return loop::backing_file(fenko::read_attribute(backing_file_path(*name)));
 }
 
 // A device counts as bound when its backing-file attribute exists at all.
@@ -60,14 +44,15 @@ bool is_bound(const std::string& device) {
 }
 
 void print_listing(const std::vector<std::string>& devices) {
-  fenko::out("{:<12} {:<8} {:<8} {}\n", "NAME", "SIZELIMIT", "OFFSET", "BACK-FILE");
+  fenko::out("{} {:<8} {:<8} {}\n", fenko::pad_right("NAME", 12), "SIZELIMIT", "OFFSET", "BACK-FILE");
   for (const std::string& device : devices)
-    fenko::out("{:<12} {:<8} {:<8} {}\n", device, 0, 0, get_backing_file(device).value_or(""));
+    fenko::out("{} {:<8} {:<8} {}\n", fenko::pad_right(device, 12), 0, 0,
+               get_backing_file(device).value_or(""));
 }
 
 // -f: the first loop device that is not bound.
 fenko::Result<void> find_unused() {
-  for (const std::string& device : list_loop_devices()) {
+  for (const std::string& device : loop::list_loop_devices()) {
     if (is_bound(device)) continue;
     fenko::out("{}\n", device);
     return {};
@@ -83,7 +68,7 @@ fenko::Result<void> detach(const std::optional<std::string>& device) {
 
 // -l or -a: the listing, left out entirely when there is no loop device.
 void list_bound() {
-  const auto devices = list_loop_devices();
+  const auto devices = loop::list_loop_devices();
   if (!devices.empty()) print_listing(devices);
 }
 
@@ -116,7 +101,7 @@ int main(int argc, char** argv) {
   else if (args.device)
     done = show_device(*args.device);
   else
-    print_listing(list_loop_devices());
+    print_listing(loop::list_loop_devices());
   fenko::or_fail(std::move(done));
   return 0;
 }

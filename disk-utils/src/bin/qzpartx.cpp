@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "disk-utils/partition_range.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
@@ -24,22 +25,6 @@ struct Args {
   bool verbose = false;
   std::optional<std::string> device;
 };
-
-struct Range {
-  std::uint32_t first = 0;
-  std::uint32_t last = 0;
-};
-
-// "N" or "FIRST:LAST", each an unsigned 32-bit decimal number.
-std::optional<Range> parse_range(std::string_view text) {
-  auto colon = text.find(':');
-  auto first = fenko::parse_u32(text.substr(0, colon));
-  if (!first) return std::nullopt;
-  if (colon == std::string_view::npos) return Range{*first, *first};
-  auto last = fenko::parse_u32(text.substr(colon + 1));
-  if (!last) return std::nullopt;
-  return Range{*first, *last};
-}
 
 bool is_block_device(const std::string& path) {
   auto st = fenko::file_status(path);
@@ -67,7 +52,7 @@ int main(int argc, char** argv) {
   std::string range_text = "all partitions";
   std::string request_text = "all";
   if (args.nr) {
-    auto range = parse_range(*args.nr);
+    auto range = fenko::disk_utils::partx::parse_range(*args.nr);
     if (!range) fenko::fail("invalid partition range: {}", *args.nr);
     range_text = range->first == range->last ? fmt::format("partition {}", range->last)
                                              : fmt::format("partitions {}-{}", range->first, range->last);

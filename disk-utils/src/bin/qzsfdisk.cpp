@@ -128,19 +128,10 @@ std::vector<std::string> system_disks() {
 // Reads the script, then writes the new sector to the device. Only the first
 // four entries are stored; the rest are counted, so a long script streams.
 fenko::Result<void> write_script(const Args& args, const std::string& device) {
-  constexpr std::size_t kSlots = 4;
-  std::vector<fenko::disk_utils::mbr::ScriptEntry> entries;
-  std::uint64_t count = 0;
-  fenko::LineReader reader(0);
-  while (auto line = FENKO_TRY(fenko::in_context(reader.next(), "read error"))) {
-    if (auto e = fenko::disk_utils::mbr::parse_script_line(*line)) {
-      if (entries.size() < kSlots) entries.push_back(*e);
-      ++count;
-    }
-  }
-  fenko::warn("read {} partition(s) from script", count);
+  const auto script = FENKO_TRY(fenko::disk_utils::mbr::read_script(0));
+  fenko::warn("read {} partition(s) from script", script.count);
 
-  auto sector = fenko::disk_utils::mbr::build_mbr_sector(entries);
+  auto sector = fenko::disk_utils::mbr::build_mbr_sector(script.entries);
   if (!sector)
     return fenko::plain_error(
         fmt::format("partition {}: start or size does not fit in 32 bits", sector.error()));

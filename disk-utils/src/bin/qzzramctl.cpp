@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fenko/bytes.hpp"
+#include "disk-utils/zram.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"
@@ -31,29 +31,11 @@ struct Args {
   std::optional<std::string> device;
 };
 
-// "256M", " 1g ", "4096": a decimal number with an optional K, M, G or T
-// (any case) right after it; no value for anything else or on overflow.
-std::optional<std::uint64_t> parse_size(std::string_view text) {
-  std::string_view number = fenko::trim(text);
-  std::uint64_t multiplier = 1;
-  if (!number.empty()) {
-    const char last = number.back();
-    if ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z')) {
-      constexpr std::string_view kSuffixes = "kmgt";  // 2^10, 2^20, 2^30, 2^40
-      const auto step = kSuffixes.find(static_cast<char>(last | 0x20));
-      if (step == std::string_view::npos) return std::nullopt;
-      multiplier = std::uint64_t{1} << (10 * (step + 1));
-      number.remove_suffix(1);
-    }
-  }
-  auto value = fenko::parse_u64(number);
-  if (!value) return std::nullopt;
-  return fenko::checked_mul(*value, multiplier);
-}
+namespace zram = fenko::disk_utils::zram;
 
 // The size option in bytes, or the message that refuses it.
 fenko::Result<std::uint64_t> size_option(const std::string& text) {
-  auto bytes = parse_size(text);
+  auto bytes = zram::parse_size(text);
   if (!bytes) return fenko::plain_error(fmt::format("invalid size: {}", text));
   return *bytes;
 }
@@ -73,13 +55,6 @@ fenko::Result<void> set_disksize(std::string_view device, std::uint64_t bytes) {
   return fenko::write_attribute(attribute_path(*name, "disksize"), std::to_string(bytes));
 }
 
-std::string format_disksize(std::uint64_t bytes) {
-  if (bytes >= (std::uint64_t{1} << 30)) return std::to_string(bytes >> 30) + "G";
-  if (bytes >= (std::uint64_t{1} << 20)) return std::to_string(bytes >> 20) + "M";
-  if (bytes >= (std::uint64_t{1} << 10)) return std::to_string(bytes >> 10) + "K";
-  return std::to_string(bytes) + "B";
-}
-
 // "/dev/zram..." for every zram entry of /sys/class/block, in bytewise order;
 // none when the directory cannot be read.
 std::vector<std::string> list_zram_devices() {
@@ -95,24 +70,12 @@ std::vector<std::string> list_zram_devices() {
 }
 
 std::string disksize_text(std::string_view name) {
-  auto content = fenko::read_attribute(attribute_path(name, "disksize"));
-  if (!content) return "0";
-  auto bytes = fenko::parse_u64(*content);
-  if (!bytes) return "0";
-  return format_disksize(*bytes);
+  return zram::disksize_text(fenko::read_attribute(attribute_path(name, "disksize")));
 }
 
 // The selected algorithm is the one in brackets: "lzo [lzo-rle] zstd".
 std::string algorithm_text(std::string_view name) {
-  auto content = fenko::read_attribute(attribute_path(name, "comp_algorithm"));
-  if (!content) return "lzo";
-  for (std::string_view word : fenko::split_white(*content)) {
-    if (!word.starts_with('[') || !word.ends_with(']')) continue;
-    const auto first = word.find_first_not_of("[]");
-    if (first == std::string_view::npos) return "";
-    return std::string(word.substr(first, word.find_last_not_of("[]") - first + 1));
-  }
-  return *content;
+  return zram::algorithm_text(fenko::read_attribute(attribute_path(name, "comp_algorithm")));
 }
 
 void print_row(std::string_view device, std::string_view disksize, std::string_view algorithm) {

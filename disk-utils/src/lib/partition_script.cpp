@@ -45,4 +45,16 @@ std::optional<ScriptEntry> parse_script_line(std::string_view line) {
   return e;
 }
 
+Result<Script> read_script(int fd, std::size_t keep) {
+  Script script;
+  LineReader reader(fd);
+  while (auto line = FENKO_TRY(in_context(reader.next(), "read error"))) {
+    if (auto e = parse_script_line(*line)) {
+      if (script.entries.size() < keep) script.entries.push_back(*e);
+      ++script.count;
+    }
+  }
+  return script;
+}
+
 }  // namespace fenko::disk_utils::mbr

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 // The value split at every ",", each piece trimmed of white space and read as
 // an unsigned 32-bit decimal number; pieces that are not such a number (empty
@@ -21,4 +21,4 @@ std::vector<gid_t> parse_group_list(std::string_view text);
 // be UTF-8 (the status file is read as text).
 std::vector<gid_t> parse_status_groups(std::string_view status_text);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

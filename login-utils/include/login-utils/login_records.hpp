@@ -14,7 +14,7 @@
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 inline constexpr std::size_t kUtmpRecordSize = 384;
 
@@ -97,4 +97,4 @@ void read_id_records(int fd, std::size_t record_size, std::uint64_t count,
 // shown as "?". Longer texts are printed whole.
 std::string login_row_start(const UtmpRecord& record);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -11,7 +11,7 @@
 #include "fenko/error.hpp"
 #include "login-utils/passwd_lines.hpp"  // kPasswdPath
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 // The fields of one line, split at every ":" (empty fields count; a line
 // without ":" is one field). Numbered from 1 in the text, from 0 here.
@@ -54,4 +54,4 @@ struct RewriteFailure {
 // every path after it was taken.
 std::expected<void, RewriteFailure> passwd_rewrite(std::string_view user, int field, std::string_view value);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

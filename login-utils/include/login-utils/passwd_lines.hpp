@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 inline constexpr const char* kPasswdPath = "/etc/passwd";
 
@@ -44,4 +44,4 @@ struct AccountLine {
 // No value for a line of fewer than seven fields.
 std::optional<AccountLine> parse_account_line(std::string_view line);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -9,7 +9,7 @@
 #include "login-utils/secret.hpp"
 #include "login-utils/shadow.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 // The hashing call, in the shape of the library's crypt_rn: the hash in
 // `data`, or null when the setting gives none. Tests pass one that counts.
@@ -41,4 +41,4 @@ DummySetting dummy_setting(const std::string& path = kShadowPath, HashCall hash 
 bool shadow_check(std::string_view account, const Secret& password, const DummySetting& dummy,
                   const std::string& path = kShadowPath, HashCall hash = crypt_hash);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

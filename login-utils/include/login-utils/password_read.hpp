@@ -6,7 +6,7 @@
 
 #include "login-utils/secret.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 enum class LineRead {
   line,          // a line, or the bytes before the end of input
@@ -31,4 +31,4 @@ LineRead read_line(int fd, Secret& line);
 // SIGALRM.
 LineRead read_password(std::string_view prompt, Secret& password, unsigned alarm_seconds = 0);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

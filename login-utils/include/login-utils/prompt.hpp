@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 // Writes the prompt to standard output and flushes it; a failure of that
 // write, whatever its error, is ignored and the answer is read all the same
@@ -15,4 +15,4 @@ namespace fenko::login {
 // and for a line that is not UTF-8.
 std::string ask(std::string_view prompt);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 class Secret {
  public:
@@ -38,4 +38,4 @@ class Secret {
   std::size_t capacity_ = 0;  // bytes of buffer_, the final zero included
 };
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 inline constexpr const char* kShadowPath = "/etc/shadow";
 
@@ -37,4 +37,4 @@ std::vector<std::string_view> shadow_hashes(std::string_view text);
 // not UTF-8.
 std::optional<std::string> read_shadow_hash(std::string_view account, const std::string& path = kShadowPath);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

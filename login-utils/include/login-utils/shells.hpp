@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 inline constexpr const char* kShellsPath = "/etc/shells";
 
@@ -16,4 +16,4 @@ bool shell_listed_in(std::string_view shells_text, std::string_view path);
 // nothing.
 bool shell_listed(std::string_view path, const std::string& shells_file = kShellsPath);
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -9,7 +9,9 @@
 #include "fenko/cli.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "fenko/users.hpp"
 #include "login-utils/accounts.hpp"
+#include "login-utils/finger.hpp"
 #include "login-utils/passwd_file.hpp"
 #include "login-utils/prompt.hpp"
 
@@ -27,34 +29,6 @@ struct Args {
   std::optional<std::string> user;
 };
 
-std::vector<std::string> split_commas(std::string_view text) {
-  std::vector<std::string> parts;
-  for (;;) {
-    const std::size_t comma = text.find(',');
-    parts.emplace_back(text.substr(0, comma));
-    if (comma == std::string_view::npos) return parts;
-    text.remove_prefix(comma + 1);
-  }
-}
-
-std::string join_commas(const std::vector<std::string>& parts) {
-  std::string joined;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) joined += ',';
-    joined += parts[i];
-  }
-  return joined;
-}
-
-// A value the caller gave may not break the field apart or hide anything.
-bool acceptable(std::string_view value) {
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ':' || c == ',' || byte < 0x20 || byte == 0x7F) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,11 +43,11 @@ int main(int argc, char** argv) {
       .operand(args.user, {.id = "user", .help = "User to modify"})
       .parse(argc, argv);
 
-  const std::string target = fenko::login::target_user(args.user);
-  if (!fenko::login::root_check()) fenko::fail("you may not change the finger info for '{}'", target);
-  const auto account = fenko::login::look_up_user(target);
+  const std::string target = fenko::login_utils::target_user(args.user);
+  if (!fenko::login_utils::root_check()) fenko::fail("you may not change the finger info for '{}'", target);
+  const auto account = fenko::look_up_user(target);
   if (!account) fenko::fail("user '{}' not found", target);
-  std::vector<std::string> parts = split_commas(fenko::utf8_lossy(account->gecos));
+  std::vector<std::string> parts = fenko::login_utils::finger::split(fenko::utf8_lossy(account->gecos));
 
   // What the caller supplied, by item, to be checked before anything changes.
   std::array<std::optional<std::string>, 4> given = {args.full_name, args.room, args.work_phone,
@@ -87,7 +61,7 @@ int main(int argc, char** argv) {
     // Exactly four items are written back: any after the fourth are dropped.
     parts.resize(kLabels.size());
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
-      std::string answer = fenko::login::ask(fmt::format("{} [{}]: ", kLabels[i], parts[i]));
+      std::string answer = fenko::login_utils::ask(fmt::format("{} [{}]: ", kLabels[i], parts[i]));
       if (!answer.empty()) {
         parts[i] = answer;
         given[i] = std::move(answer);
@@ -95,11 +69,14 @@ int main(int argc, char** argv) {
     }
   }
   for (std::size_t i = 0; i < kLabels.size(); ++i)
-    if (given[i] && !acceptable(*given[i]))
+    if (given[i] && !fenko::login_utils::finger::acceptable(*given[i]))
       fenko::fail("{} must not contain ':', ',' or control characters", kLabels[i]);
 
-  if (auto done = fenko::login::passwd_rewrite(target, kFingerField, join_commas(parts)); !done) {
-    if (done.error().lock_busy) fenko::fail("cannot lock {}; try again later", fenko::login::kPasswdPath);
+  if (auto done =
+          fenko::login_utils::passwd_rewrite(target, kFingerField, fenko::login_utils::finger::join(parts));
+      !done) {
+    if (done.error().lock_busy)
+      fenko::fail("cannot lock {}; try again later", fenko::login_utils::kPasswdPath);
     fenko::fail("{}", done.error().error);
   }
   fenko::out_str("Finger information changed.\n");

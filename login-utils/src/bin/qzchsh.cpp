@@ -8,6 +8,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "fenko/users.hpp"
 #include "login-utils/accounts.hpp"
 #include "login-utils/passwd_file.hpp"
 #include "login-utils/prompt.hpp"
@@ -37,13 +38,13 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   if (args.list) {
-    fenko::out_str(
-        fenko::or_fail(fenko::read_text_file(fenko::login::kShellsPath), "{}", fenko::login::kShellsPath));
+    fenko::out_str(fenko::or_fail(fenko::read_text_file(fenko::login_utils::kShellsPath), "{}",
+                                  fenko::login_utils::kShellsPath));
     return 0;
   }
 
-  const std::string target = fenko::login::target_user(args.user);
-  if (!fenko::login::root_check()) fenko::fail("you may not change the shell for '{}'", target);
+  const std::string target = fenko::login_utils::target_user(args.user);
+  if (!fenko::login_utils::root_check()) fenko::fail("you may not change the shell for '{}'", target);
 
   std::string shell;
   if (args.shell) {
@@ -51,17 +52,18 @@ int main(int argc, char** argv) {
     // the rewrite.
     shell = *args.shell;
   } else {
-    const auto account = fenko::login::look_up_user(target);
+    const auto account = fenko::look_up_user(target);
     if (!account) fenko::fail("user '{}' not found", target);
     shell = fenko::utf8_lossy(account->shell);
-    std::string answer = fenko::login::ask(fmt::format("New shell [{}]: ", shell));
+    std::string answer = fenko::login_utils::ask(fmt::format("New shell [{}]: ", shell));
     if (!answer.empty()) shell = std::move(answer);
   }
-  if (!fenko::login::shell_listed(shell))
-    fenko::fail("{} is not listed in {}", shell, fenko::login::kShellsPath);
+  if (!fenko::login_utils::shell_listed(shell))
+    fenko::fail("{} is not listed in {}", shell, fenko::login_utils::kShellsPath);
 
-  if (auto done = fenko::login::passwd_rewrite(target, kShellField, shell); !done) {
-    if (done.error().lock_busy) fenko::fail("cannot lock {}; try again later", fenko::login::kPasswdPath);
+  if (auto done = fenko::login_utils::passwd_rewrite(target, kShellField, shell); !done) {
+    if (done.error().lock_busy)
+      fenko::fail("cannot lock {}; try again later", fenko::login_utils::kPasswdPath);
     fenko::fail("{}", done.error().error);
   }
   fenko::out_str("Shell changed.\n");

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fenko/bytes.hpp"
@@ -55,7 +56,7 @@ FaillogEntry entry_of(std::uint32_t uid, FaillogRecord r) {
           .failures = static_cast<std::int16_t>(fenko::load_le16(bytes)),
           .maximum = static_cast<std::int16_t>(fenko::load_le16(bytes.subspan(2))),
           .time = static_cast<std::int64_t>(fenko::load_le64(bytes.subspan(16))),
-          .line = fenko::login::bytes_to_string({reinterpret_cast<const char*>(r.data()) + 4, 12})};
+          .line = fenko::login_utils::bytes_to_string({reinterpret_cast<const char*>(r.data()) + 4, 12})};
 }
 
 }  // namespace
@@ -76,11 +77,11 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
   const std::string path = args.file.value_or("/var/log/faillog");
 
-  auto fd = fenko::open_file(path, O_RDONLY);
-  if (!fd && fd.error().code == ENOENT) return 0;
-  if (!fd) fenko::fail("{}: {}", path, fd.error());
-  const off_t size = ::lseek(fd->get(), 0, SEEK_END);
-  if (size < 0 || ::lseek(fd->get(), 0, SEEK_SET) < 0) {
+  auto opened = fenko::open_file(path, O_RDONLY);
+  if (!opened && opened.error().code == ENOENT) return 0;
+  fenko::UniqueFd fd = fenko::or_fail(std::move(opened), "{}", path);
+  const off_t size = ::lseek(fd.get(), 0, SEEK_END);
+  if (size < 0 || ::lseek(fd.get(), 0, SEEK_SET) < 0) {
     if (errno == ENOENT) return 0;
     fenko::fail("{}: {}", path, fenko::Error::last_os());
   }
@@ -91,14 +92,14 @@ int main(int argc, char** argv) {
   // Records in a hole of the file are zero: no count and no maximum, never
   // kept, so the holes are not read.
   std::vector<FaillogEntry> kept;
-  fenko::login::read_id_records(
-      fd->get(), kRecordSize, count,
+  fenko::login_utils::read_id_records(
+      fd.get(), kRecordSize, count,
       [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
         FaillogEntry e = entry_of(static_cast<std::uint32_t>(k), bytes.first<kRecordSize>());
         if (e.failures != 0 || e.maximum != 0) kept.push_back(std::move(e));
       },
       [](std::uint64_t, std::uint64_t) {});
-  *fd = fenko::UniqueFd();
+  fd = fenko::UniqueFd();
   if (kept.empty()) {
     fenko::out("No failures recorded.\n");
     return 0;
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
 
   fenko::out("{} {} {} {} Last\n", fenko::pad_right("Username", 16), fenko::pad_left("Failures", 6),
              fenko::pad_left("Maximum", 6), fenko::pad_right("Line", 12));
-  fenko::login::UserNames names;
+  fenko::login_utils::UserNames names;
   for (const FaillogEntry& e : kept) {
     const std::string name = names.name(e.uid);
     if (args.user && name != *args.user) continue;

@@ -41,24 +41,24 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
   const std::string path = args.file.value_or("/var/log/wtmp");
 
-  auto fd = fenko::open_file(path, O_RDONLY);
-  if (!fd) fenko::fail("{}: {}", path, fd.error());
-  const std::uint64_t count = fenko::login::utmp_record_count(fd->get());
+  const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(path, O_RDONLY), "{}", path);
+  const std::uint64_t count = fenko::login_utils::utmp_record_count(fd.get());
 
   // Two passes, so that no record is held: the first finds the records that
   // can be read and the first of them, whose time the trailer gives; the
   // second goes from the newest of them back and writes each row at once.
-  const fenko::login::RecordScan scan =
-      fenko::login::scan_utmp_records(fd->get(), count, [](const fenko::login::UtmpRecord&) { return true; });
+  const fenko::login_utils::RecordScan scan = fenko::login_utils::scan_utmp_records(
+      fd.get(), count, [](const fenko::login_utils::UtmpRecord&) { return true; });
   std::uint64_t left = args.num.value_or(UINT64_MAX);
   if (left != 0) {
-    fenko::login::read_utmp_records_backward(
-        fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
+    fenko::login_utils::read_utmp_records_backward(
+        fd.get(), scan.readable, [&](const fenko::login_utils::UtmpRecord& r) {
           if (r.type != kLogin && r.type != kEnded) return true;
-          if (!fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user))) return true;
+          if (!fenko::login_utils::user_wanted(args.users, fenko::login_utils::bytes_to_string(r.user)))
+            return true;
           // Any 32-bit time has a calendar date.
           const std::string when = fenko::format_time(*fenko::utc_time(r.seconds), "%a %b %e %H:%M");
-          fenko::out("{}{} - {}\n", fenko::login::login_row_start(r), when,
+          fenko::out("{}{} - {}\n", fenko::login_utils::login_row_start(r), when,
                      r.type == kLogin ? "still logged in" : "gone");
           return --left != 0;
         });

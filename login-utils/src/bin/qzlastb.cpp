@@ -45,29 +45,30 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
   const std::string path = args.file.value_or("/var/log/btmp");
 
-  auto fd = fenko::open_file(path, O_RDONLY);
-  if (!fd) fenko::fail("{}: {}", path, fd.error());
-  const std::uint64_t count = fenko::login::utmp_record_count(fd->get());
-  if (::lseek(fd->get(), 0, SEEK_SET) < 0) fenko::fail("{}: {}", path, fenko::Error::last_os());
+  fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(path, O_RDONLY), "{}", path);
+  const std::uint64_t count = fenko::login_utils::utmp_record_count(fd.get());
+  if (::lseek(fd.get(), 0, SEEK_SET) < 0) fenko::fail("{}: {}", path, fenko::Error::last_os());
   if (count == 0) return 0;
 
   // Two passes, so that no record is held: the first finds the records that
   // can be read and the first qualifying one, whose time the trailer gives;
   // the second goes from the newest of them back and writes each row at once.
-  const auto qualifies = [](const fenko::login::UtmpRecord& r) {
-    return r.type != 0 && !fenko::login::bytes_to_string(r.user).empty();
+  const auto qualifies = [](const fenko::login_utils::UtmpRecord& r) {
+    return r.type != 0 && !fenko::login_utils::bytes_to_string(r.user).empty();
   };
-  const fenko::login::RecordScan scan = fenko::login::scan_utmp_records(fd->get(), count, qualifies);
+  const fenko::login_utils::RecordScan scan =
+      fenko::login_utils::scan_utmp_records(fd.get(), count, qualifies);
   std::uint64_t left = args.num.value_or(UINT64_MAX);
   if (scan.trailer && left != 0) {
-    fenko::login::read_utmp_records_backward(
-        fd->get(), scan.readable, [&](const fenko::login::UtmpRecord& r) {
-          if (!qualifies(r) || !fenko::login::user_wanted(args.users, fenko::login::bytes_to_string(r.user)))
+    fenko::login_utils::read_utmp_records_backward(
+        fd.get(), scan.readable, [&](const fenko::login_utils::UtmpRecord& r) {
+          if (!qualifies(r) ||
+              !fenko::login_utils::user_wanted(args.users, fenko::login_utils::bytes_to_string(r.user)))
             return true;
-          fenko::out("{}{}\n", fenko::login::login_row_start(r), format_time(r.seconds));
+          fenko::out("{}{}\n", fenko::login_utils::login_row_start(r), format_time(r.seconds));
           return --left != 0;
         });
   }
-  *fd = fenko::UniqueFd();
+  fd = fenko::UniqueFd();
   if (scan.trailer) fenko::out("\nbtmp begins {}\n", format_time(scan.trailer->seconds));
 }

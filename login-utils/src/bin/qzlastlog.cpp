@@ -48,7 +48,7 @@ struct LastlogEntry {
 
 LastlogEntry entry_of(std::uint32_t uid, LastlogRecord record) {
   const auto text = [&](std::size_t at, std::size_t width) {
-    return fenko::login::bytes_to_string({reinterpret_cast<const char*>(record.data()) + at, width});
+    return fenko::login_utils::bytes_to_string({reinterpret_cast<const char*>(record.data()) + at, width});
   };
   return {.uid = uid,
           .time = static_cast<std::int32_t>(fenko::load_le32(record)),
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   const std::uint64_t count =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(size) / kRecordSize, 1ull << 32);
 
-  fenko::login::UserNames names;
+  fenko::login_utils::UserNames names;
   bool header = false;
   const auto row = [&](const LastlogEntry& e) {
     const std::string name = names.name(e.uid);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
                date_text(e.time));
   };
   // A record in a hole of the file was never used: it still has its row.
-  fenko::login::read_id_records(
+  fenko::login_utils::read_id_records(
       fd->get(), kRecordSize, count,
       [&](std::uint64_t k, std::span<const std::uint8_t> bytes) {
         row(entry_of(static_cast<std::uint32_t>(k), bytes.first<kRecordSize>()));

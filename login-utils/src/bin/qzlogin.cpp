@@ -13,6 +13,7 @@
 #include "fenko/process.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "fenko/users.hpp"
 #include "login-utils/accounts.hpp"
 #include "login-utils/password_hash.hpp"
 #include "login-utils/password_read.hpp"
@@ -34,18 +35,19 @@ struct Args {
 std::string ask_login_name() {
   fenko::out_str("login: ");
   fenko::flush_stdout();  // a failure is ignored: the login goes on
-  fenko::login::Secret line;
-  if (fenko::login::read_line(STDIN_FILENO, line) != fenko::login::LineRead::line) return {};
+  fenko::login_utils::Secret line;
+  if (fenko::login_utils::read_line(STDIN_FILENO, line) != fenko::login_utils::LineRead::line) return {};
   return std::string(fenko::trim(line.view()));
 }
 
 // Up to three tries of the password; the shadow file is read afresh for each.
 bool authenticate(const std::string& name) {
-  const fenko::login::DummySetting dummy = fenko::login::dummy_setting();
+  const fenko::login_utils::DummySetting dummy = fenko::login_utils::dummy_setting();
   for (int attempt = 1; attempt <= kTries; ++attempt) {
-    fenko::login::Secret password;
-    if (fenko::login::read_password("Password: ", password) != fenko::login::LineRead::line) password.clear();
-    const bool ok = fenko::login::shadow_check(name, password, dummy);
+    fenko::login_utils::Secret password;
+    if (fenko::login_utils::read_password("Password: ", password) != fenko::login_utils::LineRead::line)
+      password.clear();
+    const bool ok = fenko::login_utils::shadow_check(name, password, dummy);
     password.clear();
     if (ok) return true;
     fenko::err_str("Login incorrect\n");
@@ -80,12 +82,12 @@ int main(int argc, char** argv) {
   const std::string name = args.username ? *args.username : ask_login_name();
   if (!(args.skip_auth && caller_is_root) && !authenticate(name)) fenko::exit(1);
 
-  const auto account = fenko::login::look_up_user(name);
+  const auto account = fenko::look_up_user(name);
   if (!account) {
     fenko::err_str("Login incorrect\n");
     fenko::exit(1);
   }
-  if (auto switched = fenko::login::identity_switch(*account); !switched) fenko::fail("{}", switched.error());
+  fenko::or_fail(fenko::login_utils::identity_switch(*account));
 
   if (!args.preserve_env) {
     ::setenv("HOME", account->home.c_str(), 1);

@@ -2,8 +2,10 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fenko/cli.hpp"
@@ -23,7 +25,7 @@ struct Args {
   std::vector<std::string> login;
 };
 
-bool listed(const Args& args, const fenko::login::AccountLine& account) {
+bool listed(const Args& args, const fenko::login_utils::AccountLine& account) {
   if (!args.login.empty()) {
     bool named = false;
     for (const std::string& login : args.login) named = named || login == account.name;
@@ -47,17 +49,16 @@ int main(int argc, char** argv) {
 
   fenko::out("{} {} {} {} SHELL\n", fenko::pad_right("UID", 6), fenko::pad_right("USER", 16),
              fenko::pad_right("GID", 6), fenko::pad_right("GECOS", 20));
-  auto fd = fenko::open_file(fenko::login::kPasswdPath, O_RDONLY);
-  if (!fd) fenko::fail("{}", fd.error());
-  fenko::LineReader reader(fd->get());
+  const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(fenko::login_utils::kPasswdPath, O_RDONLY));
+  fenko::LineReader reader(fd.get());
   while (true) {
     auto line = reader.next();
     // A line that is not UTF-8 is skipped; any other read error would come
     // back at every further attempt, so it ends the reading.
     if (!line && !line.error().is_os() && line.error().message == fenko::kInvalidUtf8) continue;
-    if (!line) fenko::fail("{}", line.error());
-    if (!*line) break;
-    const auto account = fenko::login::parse_account_line(**line);
+    const std::optional<std::string> text = fenko::or_fail(std::move(line));
+    if (!text) break;
+    const auto account = fenko::login_utils::parse_account_line(*text);
     if (!account || !listed(args, *account)) continue;
     fenko::out("{} {} {} {} {}\n", fenko::pad_right(std::to_string(account->uid), 6),
                fenko::pad_right(account->name, 16), fenko::pad_right(account->gid, 6),

@@ -15,7 +15,7 @@
 #include "fenko/process.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "login-utils/accounts.hpp"
+#include "fenko/users.hpp"
 
 namespace {
 
@@ -33,11 +33,11 @@ struct Target {
 
 // Names first; then a number, whether or not a group has it.
 std::optional<Target> resolve(const std::string& text) {
-  if (const auto group = fenko::login::look_up_group(text)) return Target{group->gid, group->members};
+  if (const auto group = fenko::look_up_group(text)) return Target{group->gid, group->members};
   const auto number = fenko::parse_u32(text);
   if (!number) return std::nullopt;
   Target target{*number, {}};
-  if (const auto group = fenko::login::look_up_group_id(*number)) target.members = group->members;
+  if (const auto group = fenko::look_up_group_id(*number)) target.members = group->members;
   return target;
 }
 
@@ -56,7 +56,7 @@ bool allowed(const Target& target) {
   if (uid == 0 || target.gid == ::getgid()) return true;
   const std::vector<gid_t> groups = supplementary_groups();
   if (std::ranges::find(groups, target.gid) != groups.end()) return true;
-  const auto account = fenko::login::look_up_user_id(uid);
+  const auto account = fenko::look_up_user_id(uid);
   if (!account) return false;
   return account->gid == target.gid ||
          std::ranges::find(target.members, account->name) != target.members.end();

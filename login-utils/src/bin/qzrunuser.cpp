@@ -9,6 +9,7 @@
 #include "fenko/process.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "fenko/users.hpp"
 #include "login-utils/accounts.hpp"
 
 namespace {
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
       .operands(args.args, {.id = "args", .help = "User and command args"})
       .parse(argc, argv);
 
-  if (!fenko::login::root_check()) fenko::fail("may be used by root only");
+  if (!fenko::login_utils::root_check()) fenko::fail("may be used by root only");
 
   std::string target = "root";
   if (args.user) {
@@ -45,10 +46,10 @@ int main(int argc, char** argv) {
   } else if (!args.args.empty()) {
     target = args.args.front();
   }
-  const auto account = fenko::login::look_up_user(target);
+  const auto account = fenko::look_up_user(target);
   if (!account) fenko::fail("user '{}' does not exist", target);
 
-  if (auto switched = fenko::login::identity_switch(*account); !switched) fenko::fail("{}", switched.error());
+  fenko::or_fail(fenko::login_utils::identity_switch(*account));
 
   std::vector<std::string> words;
   if (args.command) {

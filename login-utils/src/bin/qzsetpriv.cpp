@@ -44,7 +44,7 @@ void dump_identity() {
   const gid_t egid = ::getegid();
   std::vector<gid_t> groups;
   if (const auto status = fenko::read_text_file("/proc/self/status"))
-    groups = fenko::login::parse_status_groups(*status);
+    groups = fenko::login_utils::parse_status_groups(*status);
   fenko::out("uid={}\neuid={}\ngid={}\negid={}\ngroups={}\n", uid, euid, gid, egid, fmt::join(groups, ","));
 }
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       fenko::fail("cannot set GID to {}: {}", *args.regid, fenko::Error::last_os());
   }
   if (args.groups) {
-    const std::vector<gid_t> groups = fenko::login::parse_group_list(*args.groups);
+    const std::vector<gid_t> groups = fenko::login_utils::parse_group_list(*args.groups);
     if (::setgroups(groups.size(), groups.data()) != 0)
       fenko::fail("cannot set supplementary groups: {}", fenko::Error::last_os());
   }

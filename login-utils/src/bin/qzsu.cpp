@@ -12,6 +12,7 @@
 #include "fenko/process.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "fenko/users.hpp"
 #include "login-utils/accounts.hpp"
 #include "login-utils/password_hash.hpp"
 #include "login-utils/password_read.hpp"
@@ -44,22 +45,22 @@ int main(int argc, char** argv) {
   const bool caller_is_root = ::getuid() == 0;
 
   const std::string target = args.user.value_or("root");
-  const auto account = fenko::login::look_up_user(target);
+  const auto account = fenko::look_up_user(target);
   if (!account) fenko::fail("user '{}' does not exist", target);
 
   if (!caller_is_root) {
-    const fenko::login::DummySetting dummy = fenko::login::dummy_setting();
-    fenko::login::Secret password;
-    fenko::login::read_password("Password: ", password);
-    const bool ok = fenko::login::shadow_check(target, password, dummy);
+    const fenko::login_utils::DummySetting dummy = fenko::login_utils::dummy_setting();
+    fenko::login_utils::Secret password;
+    fenko::login_utils::read_password("Password: ", password);
+    const bool ok = fenko::login_utils::shadow_check(target, password, dummy);
     password.clear();
     if (!ok) fenko::fail("Authentication failure");
   }
 
-  if (auto switched = fenko::login::identity_switch(*account); !switched) fenko::fail("{}", switched.error());
+  fenko::or_fail(fenko::login_utils::identity_switch(*account));
 
   const std::string login_shell = fenko::utf8_lossy(account->shell);
-  const bool honour_shell = args.shell && (caller_is_root || fenko::login::shell_listed(login_shell));
+  const bool honour_shell = args.shell && (caller_is_root || fenko::login_utils::shell_listed(login_shell));
   const std::string shell = honour_shell ? *args.shell : login_shell;
 
   if (args.login) {

@@ -33,14 +33,15 @@ struct Args {
 // Root's hash: none when the shadow file cannot be read, the search ends
 // before a "root" line, or root's hash is locked. The empty hash is a hash.
 std::optional<std::string> shadow_hash() {
-  auto hash = fenko::login::read_shadow_hash("root");
-  if (hash && fenko::login::classify_hash(*hash) == fenko::login::HashClass::locked) return std::nullopt;
+  auto hash = fenko::login_utils::read_shadow_hash("root");
+  if (hash && fenko::login_utils::classify_hash(*hash) == fenko::login_utils::HashClass::locked)
+    return std::nullopt;
   return hash;
 }
 
 // An empty hash accepts every password.
-bool verify_password(const fenko::login::Secret& password, std::string_view hash) {
-  return hash.empty() || fenko::login::password_matches(password, hash);
+bool verify_password(const fenko::login_utils::Secret& password, std::string_view hash) {
+  return hash.empty() || fenko::login_utils::password_matches(password, hash);
 }
 
 }  // namespace
@@ -57,13 +58,14 @@ int main(int argc, char** argv) {
       .operand(args.tty, {.id = "tty", .help = "TTY device"})
       .parse(argc, argv);
 
-  if (!fenko::login::root_check()) fenko::fail("must be run as root");
+  if (!fenko::login_utils::root_check()) fenko::fail("must be run as root");
 
   // The alarm's range ends at 4294967295 seconds; a longer time-out gets that.
   const auto seconds = static_cast<unsigned>(
       std::min<std::uint64_t>(args.timeout.value_or(0), std::numeric_limits<unsigned>::max()));
-  fenko::login::Secret password;
-  if (fenko::login::read_password(kPrompt, password, seconds) != fenko::login::LineRead::line) fenko::exit(0);
+  fenko::login_utils::Secret password;
+  if (fenko::login_utils::read_password(kPrompt, password, seconds) != fenko::login_utils::LineRead::line)
+    fenko::exit(0);
 
   const auto hash = shadow_hash();
   if (!hash && !args.force) {

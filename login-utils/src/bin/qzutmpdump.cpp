@@ -34,12 +34,12 @@ int main(int argc, char** argv) {
   if (args.reverse) fenko::fail("reverse mode not implemented");
   const std::string path = args.file.value_or("/var/run/utmp");
 
-  auto fd = fenko::open_file(path, O_RDONLY);
-  if (!fd) fenko::fail("{}: {}", path, fd.error());
+  const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(path, O_RDONLY), "{}", path);
   // No count in advance: a file that grows while it is read is read to its
   // new end.
-  fenko::login::read_utmp_records(fd->get(), UINT64_MAX, [](const fenko::login::UtmpRecord& r) {
-    fenko::out("[{}] [{}] [{}] [{}] [{}] [{}]\n", r.type, r.pid, fenko::login::dump_field_text(r.line),
-               fenko::login::dump_field_text(r.user), fenko::login::dump_field_text(r.host), r.seconds);
+  fenko::login_utils::read_utmp_records(fd.get(), UINT64_MAX, [](const fenko::login_utils::UtmpRecord& r) {
+    fenko::out("[{}] [{}] [{}] [{}] [{}] [{}]\n", r.type, r.pid, fenko::login_utils::dump_field_text(r.line),
+               fenko::login_utils::dump_field_text(r.user), fenko::login_utils::dump_field_text(r.host),
+               r.seconds);
   });
 }

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +17,7 @@
 #include "fenko/files.hpp"
 #include "fenko/process.hpp"
 #include "fenko/runtime.hpp"
-#include "fenko/text.hpp"
+#include "login-utils/editor.hpp"
 
 namespace {
 
@@ -38,15 +37,6 @@ std::string edited_file(const Args& args) {
   return args.shadow ? "/etc/shadow" : "/etc/passwd";
 }
 
-// VISUAL, else EDITOR, each when set and UTF-8 (empty too), else "vi".
-std::string editor() {
-  for (const char* name : {"VISUAL", "EDITOR"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && fenko::is_utf8(value)) return value;
-  }
-  return "vi";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +48,7 @@ int main(int argc, char** argv) {
       .flag(args.shadow, {.id = "shadow", .short_name = 's', .help = "Edit shadow file"})
       .parse(argc, argv);
   const std::string file = edited_file(args);
-  const std::string program = editor();
+  const std::string program = fenko::login_utils::editor_from_environment();
 
   if (::lckpwdf() != 0) fenko::fail("{} is already locked", file);
   // Created exclusively (never through a symbolic link); a lock file that
@@ -79,11 +69,11 @@ int main(int argc, char** argv) {
   if (args.shadow) ::umask(077);
 
   const std::vector<std::string> words = {program, file};
-  const fenko::Result<fenko::ChildStatus> status = fenko::run_and_wait(words, kEditorSignals);
+  fenko::Result<fenko::ChildStatus> run = fenko::run_and_wait(words, kEditorSignals);
 
   if (locked) (void)::unlink(lock_path.c_str());
   ::ulckpwdf();
-  if (!status) fenko::fail("{}: {}", program, status.error());
-  if (status->exited()) fenko::exit_with_command_status(status->exit_code());
+  const fenko::ChildStatus status = fenko::or_fail(std::move(run), "{}", program);
+  if (status.exited()) fenko::exit_with_command_status(status.exit_code());
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 std::vector<gid_t> parse_group_list(std::string_view text) {
   std::vector<gid_t> groups;
@@ -26,4 +26,4 @@ std::vector<gid_t> parse_status_groups(std::string_view status_text) {
   return groups;
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

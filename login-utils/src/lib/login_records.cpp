@@ -13,7 +13,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 namespace {
 
 std::string field(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
@@ -185,4 +185,4 @@ std::string login_row_start(const UtmpRecord& record) {
          pad_right(mask_controls(bytes_to_string(record.host)), 16) + " ";
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -11,7 +11,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 std::vector<std::string_view> passwd_fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -104,4 +104,4 @@ std::expected<void, RewriteFailure> passwd_rewrite(std::string_view user, int fi
   return {};
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

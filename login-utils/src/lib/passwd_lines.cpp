@@ -5,7 +5,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 namespace {
 
 std::vector<std::string_view> fields_of(std::string_view line) {
@@ -50,4 +50,4 @@ std::optional<AccountLine> parse_account_line(std::string_view line) {
                      .shell = std::string(fields[6])};
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

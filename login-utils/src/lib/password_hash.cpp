@@ -6,7 +6,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool shadow_check(std::string_view account, const Secret& password, const DummyS
   return outcome == Hashed::same;
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

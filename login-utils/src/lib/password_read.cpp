@@ -10,7 +10,7 @@
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 namespace {
 
 // What the alarm handler puts back: the settings found on standard input,
@@ -115,4 +115,4 @@ LineRead read_password(std::string_view prompt, Secret& password, unsigned alarm
   return result;
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -5,7 +5,7 @@
 #include "fenko/runtime.hpp"
 #include "login-utils/password_read.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 std::string ask(std::string_view prompt) {
   // Under keep_going a failed write ends nothing; its error is dropped.
@@ -20,4 +20,4 @@ std::string ask(std::string_view prompt) {
   return std::string(line.view());
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

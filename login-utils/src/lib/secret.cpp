@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 Secret::Secret(Secret&& other) noexcept
     : buffer_(std::move(other.buffer_)),
@@ -48,4 +48,4 @@ void Secret::clear() {
   capacity_ = 0;
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -2,7 +2,7 @@
 
 #include "fenko/files.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 HashClass classify_hash(std::string_view hash) {
   if (hash.empty()) return HashClass::empty;
@@ -62,4 +62,4 @@ std::optional<std::string> read_shadow_hash(std::string_view account, const std:
   return std::string(*hash);
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -3,7 +3,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::login {
+namespace fenko::login_utils {
 
 bool shell_listed_in(std::string_view shells_text, std::string_view path) {
   for (const std::string_view line : lines_of(shells_text))
@@ -16,4 +16,4 @@ bool shell_listed(std::string_view path, const std::string& shells_file) {
   return text && shell_listed_in(*text, path);
 }
 
-}  // namespace fenko::login
+}  // namespace fenko::login_utils

@@ -127,8 +127,9 @@ class Parser {
                        });
   }
 
-  // Pure: parses without printing or exiting.
-  [[nodiscard]] Outcome try_parse(int argc, const char* const* argv);
+  // Pure: parses without printing or exiting. With `colour`, help and usage
+  // errors are styled as they are for a terminal.
+  [[nodiscard]] Outcome try_parse(int argc, const char* const* argv, bool colour = false);
   // Ok: returns. Help: stdout, status 0. UsageError: stderr, status 2.
   void parse(int argc, char** argv);
 
@@ -171,7 +172,9 @@ class Parser {
 
   Parser& add_option(Opt o, Binding binding, Store store);
   Parser& add_operand(Operand p, Binding binding, std::vector<std::string_view> words, Store store);
-  Outcome run(int argc, const char* const* argv, bool decide_colour);
+  // `colour`: whether help and usage errors are styled; no value: decided by
+  // use_colour for the descriptor each goes to.
+  Outcome run(int argc, const char* const* argv, std::optional<bool> colour);
   std::optional<Failure> take(Entry& e, std::string_view value);
 
   std::string_view command_;

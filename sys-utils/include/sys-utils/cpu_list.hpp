@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::cpu {
+namespace fenko::sys_utils::cpu {
 
 struct CpuRange {
   std::uint32_t first = 0;
@@ -34,10 +34,10 @@ struct CpuList {
 // "-" is a range split at its first "-": both halves trimmed and strict
 // unsigned 32-bit decimal numbers, the end not below the start; any other item
 // is one such number.
-CpuList parse_cpu_list(std::string_view text);
+CpuList parse_cpu_ranges(std::string_view text);
 
 // Calls `visit` for the CPUs to act on, in ascending order: every CPU of a
 // range up to `bound`, and every number named alone, however high.
 void for_each_cpu(const CpuList& list, std::uint32_t bound, const std::function<void(std::uint32_t)>& visit);
 
-}  // namespace fenko::cpu
+}  // namespace fenko::sys_utils::cpu

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::cpu {
+namespace fenko::sys_utils::cpu {
 
 struct CpuInfo {
   std::uint32_t count = 0;  // "processor" entries
@@ -32,4 +32,4 @@ std::uint32_t core_siblings(std::string_view list);
 // CPU count / cores / threads, at least 1; divisors below 1 count as 1.
 std::uint32_t socket_count(std::uint32_t cpus, std::uint32_t cores, std::uint64_t threads);
 
-}  // namespace fenko::cpu
+}  // namespace fenko::sys_utils::cpu

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace fenko::kernel_log {
+#include "fenko/error.hpp"
+
+namespace fenko::sys_utils::kernel_log {
 
 // "<N>" at the very start of a line: N an unsigned decimal number of at most
 // 255 (one leading "+" accepted), closed by the first ">" of the line.
@@ -32,6 +35,13 @@ struct Stamp {
 };
 std::optional<Stamp> find_stamp(std::string_view text);
 
+// The lines of a log held whole (cut as lines_of cuts them) that the filters
+// let through, each as its text after the priority prefix, in order: a line
+// with a prefix passes when the bit of its level is set in `levels` and the
+// bit of its facility in `facilities`; a line without one always passes.
+void for_each_shown_line(std::string_view log, std::uint8_t levels, std::uint16_t facilities,
+                         const std::function<void(std::string_view)>& each);
+
 // The filters: one bit a level (8 bits) or a facility (16 bits). Items are
 // the pieces between commas, trimmed; names match exactly, numbers are
 // unsigned decimals up to 255 (levels 8 and over add nothing; facilities are
@@ -50,4 +60,18 @@ double read_uptime(const std::string& path = "/proc/uptime");
 // zero to a signed 64-bit number (saturating; NaN is 0), and 0 at the least.
 std::int64_t wall_seconds(double stamp, double now, double uptime);
 
-}  // namespace fenko::kernel_log
+// A stamped text with the stamp replaced by its local date: "[%a %b %e %T %Y]",
+// one blank, then the stamp's rest. The date is that of wall_seconds(stamp,
+// now, uptime); no value when it cannot be formed.
+std::optional<std::string> date_text(const Stamp& stamp, double now, double uptime);
+
+// The log as the kernel gives it: all of its buffer (at most 1 MiB), bytes
+// that are not UTF-8 made U+FFFD. When the kernel refuses, the saved log
+// (read_saved_log) stands in.
+Result<std::string> read_log(const std::string& saved_path = "/var/log/dmesg");
+// The saved log read whole, as it stands when it is valid UTF-8; otherwise
+// the kernel's refusal (`kernel_error`, an errno) is the error. A file that
+// cannot be read gives its own error.
+Result<std::string> read_saved_log(const std::string& path, int kernel_error);
+
+}  // namespace fenko::sys_utils::kernel_log

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace fenko::memory {
+namespace fenko::sys_utils::memory {
 
 // The memory block size file's text (already trimmed): unsigned 64-bit
 // hexadecimal, digits 0-9, a-f and A-F only, no prefix. No value otherwise.
@@ -22,4 +22,4 @@ std::uint64_t parse_mem_total(std::string_view text);
 // The same, streamed from `fd`; a read error or bytes that are not UTF-8 give 0.
 std::uint64_t read_mem_total(int fd);
 
-}  // namespace fenko::memory
+}  // namespace fenko::sys_utils::memory

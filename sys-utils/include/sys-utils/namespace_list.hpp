@@ -8,7 +8,7 @@
 
 #include "sys-utils/namespaces.hpp"
 
-namespace fenko::ns {
+namespace fenko::sys_utils::ns {
 
 struct NamespaceRow {
   std::string ns;  // the link text, lossy UTF-8: "ipc:[4026531839]"
@@ -28,4 +28,4 @@ void list_namespaces(const std::string& proc_dir, const std::function<void(const
 std::string namespace_header();
 std::string namespace_row_text(const NamespaceRow& row);
 
-}  // namespace fenko::ns
+}  // namespace fenko::sys_utils::ns

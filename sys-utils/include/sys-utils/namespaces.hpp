@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::ns {
+namespace fenko::sys_utils::ns {
 
 enum class Kind { mnt, uts, ipc, net, pid, user, cgroup };
 
@@ -49,4 +49,4 @@ std::vector<Kind> entry_sequence(const KindChoice& chosen, bool all);
 // unshare's flag word: the flags of the chosen kinds; 0 when none is chosen.
 int unshare_flags(const KindChoice& chosen);
 
-}  // namespace fenko::ns
+}  // namespace fenko::sys_utils::ns

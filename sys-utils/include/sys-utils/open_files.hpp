@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::fds {
+namespace fenko::sys_utils::fds {
 
 // "sock" for a text that begins with "socket:", "pipe" for "pipe:", "REG" for
 // a path ("/..."), "unknown" for anything else and for a link that could not
@@ -35,4 +35,4 @@ void list_open_files(const std::string& proc_dir, std::optional<std::uint32_t> p
 std::string fd_header();
 std::string fd_row_text(const FdRow& row);
 
-}  // namespace fenko::fds
+}  // namespace fenko::sys_utils::fds

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace sysutils {
+namespace fenko::sys_utils {
 
 struct LimitRow {
   std::string_view name;
@@ -25,4 +25,4 @@ std::string limit_text(std::uint64_t value);
 std::string limit_line(std::string_view name, std::string_view soft, std::string_view hard,
                        std::string_view unit);
 
-}  // namespace sysutils
+}  // namespace fenko::sys_utils

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace sysutils {
+namespace fenko::sys_utils {
 
 // now + timeout whole seconds; no deadline without a timeout, and none when
 // the seconds would pass the largest signed 64-bit number (the wait then has
@@ -16,4 +16,4 @@ std::optional<timespec> wait_deadline(timespec now, std::optional<std::uint64_t>
 // Whether `now` is at or after `deadline`.
 bool deadline_reached(timespec now, timespec deadline);
 
-}  // namespace sysutils
+}  // namespace fenko::sys_utils

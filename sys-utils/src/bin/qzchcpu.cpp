@@ -27,8 +27,9 @@ constexpr std::string_view kCpuDir = "/sys/devices/system/cpu";
 // The kernel's highest possible CPU number.
 constexpr std::uint32_t kHighestPossibleCpu = 8191;
 
-fenko::cpu::CpuList read_cpu_list(const std::string& name) {
-  return fenko::cpu::parse_cpu_list(fenko::read_attribute(fmt::format("{}/{}", kCpuDir, name)).value_or(""));
+fenko::sys_utils::cpu::CpuList read_cpu_list(const std::string& name) {
+  return fenko::sys_utils::cpu::parse_cpu_ranges(
+      fenko::read_attribute(fmt::format("{}/{}", kCpuDir, name)).value_or(""));
 }
 
 fenko::Result<void> set_cpu_online(std::uint32_t cpu, bool on) {
@@ -84,12 +85,13 @@ int main(int argc, char** argv) {
     const std::uint32_t bound = std::max(kHighestPossibleCpu, read_cpu_list("present").highest().value_or(0));
     for (const Action& action : actions) {
       if (!action.list) continue;
-      fenko::cpu::for_each_cpu(fenko::cpu::parse_cpu_list(*action.list), bound, [&](std::uint32_t cpu) {
-        if (auto done = action.change(cpu, action.on); done)
-          fenko::out("CPU {}: {}\n", cpu, action.word);
-        else
-          fenko::warn("CPU {}: {}", cpu, done.error());
-      });
+      fenko::sys_utils::cpu::for_each_cpu(fenko::sys_utils::cpu::parse_cpu_ranges(*action.list), bound,
+                                          [&](std::uint32_t cpu) {
+                                            if (auto done = action.change(cpu, action.on); done)
+                                              fenko::out("CPU {}: {}\n", cpu, action.word);
+                                            else
+                                              fenko::warn("CPU {}: {}", cpu, done.error());
+                                          });
     }
   }
 

@@ -57,12 +57,10 @@ int main(int argc, char** argv) {
 
   // Write-only, created 0666 before the umask, never truncated; close-on-exec,
   // so the command holds no descriptor of it.
-  auto fd = fenko::open_file(a.file, O_WRONLY | O_CREAT, 0666);
-  if (!fd) fenko::fail("{}: {}", a.file, fd.error());
-  if (auto locked = lock(fd->get(), lock_operation(a)); !locked) fenko::fail("{}", locked.error());
+  const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(a.file, O_WRONLY | O_CREAT, 0666), "{}", a.file);
+  fenko::or_fail(lock(fd.get(), lock_operation(a)));
   if (a.command.empty()) fenko::exit(0);
 
-  const auto status = fenko::run_and_wait(a.command);
-  if (!status) fenko::fail("{}: {}", a.command[0], status.error());
-  fenko::exit_with_command_status(status->exited() ? status->exit_code() : 1);
+  const auto status = fenko::or_fail(fenko::run_and_wait(a.command), "{}", a.command[0]);
+  fenko::exit_with_command_status(status.exited() ? status.exit_code() : 1);
 }

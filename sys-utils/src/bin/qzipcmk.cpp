@@ -14,6 +14,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/error.hpp"
 #include "fenko/runtime.hpp"
+#include "sys-utils/sysvipc.hpp"
 
 namespace {
 
@@ -23,19 +24,6 @@ struct Args {
   bool queue = false;
   std::string mode;
 };
-
-// The mode text as an octal number: leading zeros dropped (nothing left reads
-// as 0), then only digits 0-7, within 32 bits.
-std::optional<std::uint32_t> parse_mode(std::string_view text) {
-  const std::size_t first = text.find_first_not_of('0');
-  if (first == std::string_view::npos) return 0;
-  std::uint32_t value = 0;
-  for (const char c : text.substr(first)) {
-    if (c < '0' || c > '7' || value > UINT32_MAX >> 3) return std::nullopt;
-    value = value << 3 | static_cast<std::uint32_t>(c - '0');
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -59,7 +47,7 @@ int main(int argc, char** argv) {
 
   if (!args.shmem && !args.semaphore && !args.queue)
     fenko::fail("no resource type specified (use -M, -S, or -Q)");
-  const auto mode = parse_mode(args.mode);
+  const auto mode = fenko::sys_utils::sysvipc::parse_mode(args.mode);
   if (!mode) fenko::fail("invalid mode '{}'", args.mode);
   const int flags = static_cast<int>(*mode & 0777) | IPC_CREAT;
 

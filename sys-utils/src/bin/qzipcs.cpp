@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace ipc = fenko::sysvipc;
+namespace ipc = fenko::sys_utils::sysvipc;
 
 struct Args {
   bool all = false;
@@ -43,27 +43,14 @@ void write_row(std::initializer_list<Column> columns) {
   fenko::out_str(row);
 }
 
-// A size field as it stands, or with "-H" its short text when it is a number.
-std::string size_text(std::string_view field, bool human) {
-  if (human)
-    if (const auto bytes = fenko::parse_u64(field)) return ipc::human_size(*bytes);
-  return std::string(field);
-}
-
 void list_shared_memory(bool human) {
   fenko::out_str("\n------ Shared Memory Segments --------\n");
   write_row({{"key", 12}, {"shmid", 10}, {"owner", 10}, {"size", 12}, {"nattch", 8}});
   for (const std::string& line : ipc::read_shm_info()) {
-    const auto f = fenko::split_white(line);
-    if (f.size() < 7) continue;
-    // A line of seven fields has no uid: its perms stand in for the owner.
-    const std::string_view owner = f.size() == 7 ? f[ipc::shm::kPerms] : f[ipc::shm::kUid];
-    const std::string size = size_text(f[ipc::shm::kSize], human);
-    write_row({{f[ipc::shm::kKey], 12},
-               {f[ipc::shm::kId], 10},
-               {owner, 10},
-               {size, 12},
-               {f[ipc::shm::kNattch], 8}});
+    const auto row = ipc::ipcs_segment(line);
+    if (!row) continue;
+    const std::string size = ipc::size_field(row->size, human);
+    write_row({{row->key, 12}, {row->id, 10}, {row->owner, 10}, {size, 12}, {row->nattch, 8}});
   }
 }
 
@@ -71,10 +58,8 @@ void list_semaphores() {
   fenko::out_str("\n------ Semaphore Arrays --------\n");
   write_row({{"key", 12}, {"semid", 10}, {"owner", 10}, {"nsems", 8}});
   for (const std::string& line : ipc::read_sem_info()) {
-    const auto f = fenko::split_white(line);
-    if (f.size() < 5) continue;
-    write_row(
-        {{f[ipc::sem::kKey], 12}, {f[ipc::sem::kId], 10}, {f[ipc::sem::kUid], 10}, {f[ipc::sem::kNsems], 8}});
+    if (const auto row = ipc::ipcs_array(line))
+      write_row({{row->key, 12}, {row->id, 10}, {row->owner, 10}, {row->nsems, 8}});
   }
 }
 
@@ -82,14 +67,10 @@ void list_message_queues(bool human) {
   fenko::out_str("\n------ Message Queues --------\n");
   write_row({{"key", 12}, {"msqid", 10}, {"owner", 10}, {"used-bytes", 12}, {"messages", 8}});
   for (const std::string& line : ipc::read_msg_info()) {
-    const auto f = fenko::split_white(line);
-    if (f.size() < 8) continue;
-    const std::string used = size_text(f[ipc::msg::kCbytes], human);
-    write_row({{f[ipc::msg::kKey], 12},
-               {f[ipc::msg::kId], 10},
-               {f[ipc::msg::kUid], 10},
-               {used, 12},
-               {f[ipc::msg::kQnum], 8}});
+    const auto row = ipc::ipcs_queue(line);
+    if (!row) continue;
+    const std::string used = ipc::size_field(row->used_bytes, human);
+    write_row({{row->key, 12}, {row->id, 10}, {row->owner, 10}, {used, 12}, {row->messages, 8}});
   }
 }
 
@@ -101,19 +82,16 @@ std::string read_limit(std::string_view name) {
 void print_limits() {
   fenko::out_str("\n------ Shared Memory Limits --------\n");
   fenko::out("max number of segments = {}\n", read_limit("shmmni"));
-  const std::string shmmax = read_limit("shmmax");
-  const auto bytes = fenko::parse_u64(shmmax);
-  fenko::out("max seg size (kbytes)  = {}\n", bytes ? std::to_string(*bytes / 1024) : shmmax);
+  fenko::out("max seg size (kbytes)  = {}\n", ipc::shmmax_kbytes(read_limit("shmmax")));
   fenko::out("max total shared memory (pages) = {}\n", read_limit("shmall"));
 
   fenko::out_str("\n------ Semaphore Limits --------\n");
   const std::string sem = read_limit("sem");
-  // Per array, system wide, per semop call, number of arrays.
-  if (const auto f = fenko::split_white(sem); f.size() >= 4) {
-    fenko::out("max number of arrays = {}\n", f[3]);
-    fenko::out("max semaphores per array = {}\n", f[0]);
-    fenko::out("max semaphores system wide = {}\n", f[1]);
-    fenko::out("max ops per semop call = {}\n", f[2]);
+  if (const auto limits = ipc::semaphore_limits(sem)) {
+    fenko::out("max number of arrays = {}\n", limits->arrays);
+    fenko::out("max semaphores per array = {}\n", limits->per_array);
+    fenko::out("max semaphores system wide = {}\n", limits->system_wide);
+    fenko::out("max ops per semop call = {}\n", limits->per_call);
   }
 
   fenko::out_str("\n------ Message Queue Limits --------\n");

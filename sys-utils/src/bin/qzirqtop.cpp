@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "fenko/cli.hpp"
@@ -16,6 +15,7 @@
 
 namespace {
 constexpr std::string_view kCommand = "irqtop";
+namespace irq_rate = fenko::sys_utils::irq_rate;
 
 struct Args {
   std::uint64_t delay = 3;
@@ -37,7 +37,7 @@ std::string row(const fenko::IrqInfo& info, std::string_view rate) {
 
 std::vector<fenko::IrqInfo> read_list(bool sorting) {
   std::vector<fenko::IrqInfo> list = fenko::parse_proc_interrupts();
-  if (sorting) fenko::irq::sort_by_total(list);
+  if (sorting) irq_rate::sort_by_total(list);
   return list;
 }
 
@@ -55,19 +55,13 @@ fenko::Result<void> flush() {
 
 // Frames until a quit key (a value) or the first failure.
 fenko::Result<void> run_frames(const Args& args, fenko::term::EventSource& events) {
-  std::unordered_map<std::string, std::uint64_t> previous;
+  irq_rate::Totals previous;
   bool sorting = args.sort;
   std::uint64_t last = fenko::monotonic_nanoseconds();
   for (;;) {
-    const double seconds = fenko::irq::frame_seconds(fenko::monotonic_nanoseconds() - last);
+    const double seconds = irq_rate::frame_seconds(fenko::monotonic_nanoseconds() - last);
     const std::vector<fenko::IrqInfo> list = read_list(sorting);
-    std::vector<std::uint64_t> rates;
-    rates.reserve(list.size());
-    for (const auto& info : list) {
-      const auto it = previous.find(info.irq);
-      rates.push_back(fenko::irq::rate(
-          info.total, it == previous.end() ? std::nullopt : std::optional(it->second), seconds));
-    }
+    const std::vector<std::uint64_t> rates = irq_rate::frame_rates(list, previous, seconds);
     const std::uint16_t rows = fenko::term::terminal_rows();
     const std::size_t shown = rows < 5 ? 0 : std::min<std::size_t>(list.size(), rows - 4u);
 
@@ -82,7 +76,7 @@ fenko::Result<void> run_frames(const Args& args, fenko::term::EventSource& event
     fenko::out("\r\n[q]uit  [s]ort toggle  delay={}s  sort={}", args.delay, sorting ? "count" : "irq-order");
     FENKO_TRY(flush());
 
-    for (const auto& info : list) previous[info.irq] = info.total;
+    irq_rate::remember_totals(previous, list);
     last = fenko::monotonic_nanoseconds();
 
     const fenko::term::Event event = FENKO_TRY(events.wait(args.delay));
@@ -122,16 +116,14 @@ int main(int argc, char** argv) {
   fenko::set_stdout_policy(fenko::StdoutPolicy::keep_going);
   // A set-up step that fails is reported at once; what was already switched
   // on stays on.
-  const auto saved = fenko::term::enter_raw_mode();
-  if (!saved) fenko::fail("{}", saved.error());
-  auto events = fenko::term::EventSource::open();
-  if (!events) fenko::fail("{}", events.error());
+  const termios saved = fenko::or_fail(fenko::term::enter_raw_mode());
+  fenko::term::EventSource events = fenko::or_fail(fenko::term::EventSource::open());
   fenko::out_str(fenko::term::kAlternateScreenOn);
   fenko::out_str(fenko::term::kHideCursor);
-  if (auto r = flush(); !r) fenko::fail("{}", r.error());
+  fenko::or_fail(flush());
 
-  const auto result = run_frames(args, *events);
-  leave(*saved);
-  if (!result) fenko::fail("{}", result.error());
+  const auto result = run_frames(args, events);
+  leave(saved);
+  fenko::or_fail(result);
   return 0;
 }

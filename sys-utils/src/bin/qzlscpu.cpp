@@ -18,10 +18,10 @@ struct Args {
   bool extended = false;
 };
 
-fenko::cpu::CpuInfo read_proc_cpuinfo() {
+fenko::sys_utils::cpu::CpuInfo read_proc_cpuinfo() {
   auto fd = fenko::open_file("/proc/cpuinfo", O_RDONLY);
   if (!fd) return {};
-  return fenko::cpu::read_cpuinfo(fd->get());
+  return fenko::sys_utils::cpu::read_cpuinfo(fd->get());
 }
 
 std::string read_sysfs(const std::string& path) {
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       .flag(args.extended, {.id = "extended", .short_name = 'e', .help = "Extended output"})
       .parse(argc, argv);
 
-  const fenko::cpu::CpuInfo info = read_proc_cpuinfo();
+  const fenko::sys_utils::cpu::CpuInfo info = read_proc_cpuinfo();
   std::string arch = read_sysfs("/proc/sys/kernel/arch");
   if (arch.empty()) arch = "x86_64";
   fenko::out("Architecture:        {}\n", arch);
@@ -48,10 +48,12 @@ int main(int argc, char** argv) {
   fenko::out("CPU MHz:             {}\n", info.mhz);
 
   const std::string topology = "/sys/devices/system/cpu/cpu0/topology/";
-  const std::uint64_t threads = fenko::cpu::thread_siblings(read_sysfs(topology + "thread_siblings_list"));
-  const std::uint32_t cores = fenko::cpu::core_siblings(read_sysfs(topology + "core_siblings_list"));
+  const std::uint64_t threads =
+      fenko::sys_utils::cpu::thread_siblings(read_sysfs(topology + "thread_siblings_list"));
+  const std::uint32_t cores =
+      fenko::sys_utils::cpu::core_siblings(read_sysfs(topology + "core_siblings_list"));
   fenko::out("Thread(s) per core:  {}\n", threads);
   fenko::out("Core(s) per socket:  {}\n", cores);
-  fenko::out("Socket(s):           {}\n", fenko::cpu::socket_count(info.count, cores, threads));
+  fenko::out("Socket(s):           {}\n", fenko::sys_utils::cpu::socket_count(info.count, cores, threads));
   return 0;
 }

@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
       .value(args.pid, {.id = "pid", .short_name = 'p', .help = "PID to inspect"})
       .parse(argc, argv);
 
-  fenko::out_str(fenko::fds::fd_header());
-  fenko::fds::list_open_files(
-      "/proc", args.pid, [](const fenko::fds::FdRow& row) { fenko::out_str(fenko::fds::fd_row_text(row)); });
+  fenko::out_str(fenko::sys_utils::fds::fd_header());
+  fenko::sys_utils::fds::list_open_files("/proc", args.pid, [](const fenko::sys_utils::fds::FdRow& row) {
+    fenko::out_str(fenko::sys_utils::fds::fd_row_text(row));
+  });
   return 0;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace ipc = fenko::sysvipc;
+namespace ipc = fenko::sys_utils::sysvipc;
 
 struct Args {
   bool shmems = false;
@@ -25,11 +25,10 @@ void show_shared_memory() {
   fenko::out("{} {} {} {} NATTCH\n", fenko::pad_right("KEY", 10), fenko::pad_right("SHMID", 10),
              fenko::pad_right("OWNER", 10), fenko::pad_right("SIZE", 10));
   for (const std::string& line : ipc::read_shm_info()) {
-    const auto f = fenko::split_white(line);
-    if (f.size() < 8) continue;
-    fenko::out("{} {} {} {} {}\n", fenko::pad_right(f[ipc::shm::kKey], 10),
-               fenko::pad_right(f[ipc::shm::kId], 10), fenko::pad_right(f[ipc::shm::kUid], 10),
-               fenko::pad_right(f[ipc::shm::kSize], 10), f[ipc::shm::kNattch]);
+    const auto row = ipc::lsipc_segment(line);
+    if (!row) continue;
+    fenko::out("{} {} {} {} {}\n", fenko::pad_right(row->key, 10), fenko::pad_right(row->id, 10),
+               fenko::pad_right(row->owner, 10), fenko::pad_right(row->size, 10), row->nattch);
   }
 }
 

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   std::vector<fenko::IrqInfo> list = fenko::parse_proc_interrupts();
-  if (args.sort) fenko::irq::sort_by_total(list);
+  if (args.sort) fenko::sys_utils::irq_rate::sort_by_total(list);
   fenko::out("{}  {}  NAME\n", fenko::pad_left("IRQ", 6), fenko::pad_left("TOTAL", 12));
   for (const auto& info : list) {
     fenko::out("{}  {}  {}\n", fenko::pad_left(info.irq, 6),

@@ -24,12 +24,12 @@ constexpr std::uint64_t kDefaultBlockSize = 0x8000000;
 std::uint64_t read_block_size() {
   const auto text = fenko::read_attribute("/sys/devices/system/memory/block_size_bytes");
   if (!text) return kDefaultBlockSize;
-  return fenko::memory::parse_block_size(*text).value_or(kDefaultBlockSize);
+  return fenko::sys_utils::memory::parse_block_size(*text).value_or(kDefaultBlockSize);
 }
 
 std::uint64_t read_total_bytes() {
   auto fd = fenko::open_file("/proc/meminfo", O_RDONLY);
-  const std::uint64_t kib = fd ? fenko::memory::read_mem_total(fd->get()) : 0;
+  const std::uint64_t kib = fd ? fenko::sys_utils::memory::read_mem_total(fd->get()) : 0;
   return kib * 1024;
 }
 

@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
       .flag(args.json, {.id = "json", .short_name = 'J', .help = "JSON"})
       .parse(argc, argv);
 
-  fenko::out_str(fenko::ns::namespace_header());
-  fenko::ns::list_namespaces("/proc", [](const fenko::ns::NamespaceRow& row) {
-    fenko::out_str(fenko::ns::namespace_row_text(row));
+  fenko::out_str(fenko::sys_utils::ns::namespace_header());
+  fenko::sys_utils::ns::list_namespaces("/proc", [](const fenko::sys_utils::ns::NamespaceRow& row) {
+    fenko::out_str(fenko::sys_utils::ns::namespace_row_text(row));
   });
   return 0;
 }

@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
+#include "sys-utils/mount_point.hpp"
 
 namespace {
 
@@ -19,37 +18,6 @@ struct Args {
   bool xdevno = false;
   std::string path;
 };
-
-// The parent by path arithmetic alone: "/" for the root and for a path with no
-// component; the path without its last component otherwise. A relative path
-// of one component has the directory that holds it as parent: "." for a name,
-// ".." for "." and "../.." for "..".
-std::string parent_path(std::string_view path) {
-  const bool absolute = path.starts_with('/');
-  std::vector<std::string_view> parts;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    std::size_t slash = path.find('/', i);
-    if (slash == std::string_view::npos) slash = path.size();
-    const std::string_view part = path.substr(i, slash - i);
-    // "." stays only as the very first component of a relative path.
-    if (!part.empty() && (part != "." || (!absolute && i == 0))) parts.push_back(part);
-    i = slash + 1;
-  }
-  if (parts.empty()) return "/";
-  if (!absolute && parts.size() == 1) {
-    if (parts[0] == ".") return "..";
-    if (parts[0] == "..") return "../..";
-    return ".";
-  }
-  parts.pop_back();
-  std::string parent = absolute ? "/" : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) parent += '/';
-    parent += parts[k];
-  }
-  return parent;
-}
 
 }  // namespace
 
@@ -72,7 +40,8 @@ int main(int argc, char** argv) {
   fenko::set_stdout_policy(fenko::StdoutPolicy::drop_after_epipe);
 
   const struct stat self = fenko::or_fail(fenko::file_status(args.path), "{}", args.path);
-  const struct stat parent = fenko::or_fail(fenko::file_status(parent_path(args.path)), "{}", args.path);
+  const struct stat parent =
+      fenko::or_fail(fenko::file_status(fenko::sys_utils::parent_path(args.path)), "{}", args.path);
   const bool mount_point = self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
   if (!args.quiet) fenko::out("{} {}\n", args.path, mount_point ? "is a mountpoint" : "is not a mountpoint");
   return mount_point ? 0 : 1;

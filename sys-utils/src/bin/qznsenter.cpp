@@ -24,13 +24,13 @@ constexpr std::string_view kCommand = "nsenter";
 
 struct Args {
   std::optional<std::uint32_t> target;
-  fenko::ns::KindChoice kinds;
+  fenko::sys_utils::ns::KindChoice kinds;
   bool all = false;
   std::vector<std::string> command;
 };
 
 struct OpenNamespace {
-  fenko::ns::Kind kind;
+  fenko::sys_utils::ns::Kind kind;
   fenko::UniqueFd fd;
 };
 
@@ -94,23 +94,22 @@ int main(int argc, char** argv) {
   // the target's mount namespace, its /proc could name another process.
   std::vector<OpenNamespace> opened;
   std::optional<struct stat> own_user;
-  for (fenko::ns::Kind kind : fenko::ns::entry_sequence(a.kinds, a.all)) {
-    const std::string path = fmt::format("/proc/{}/ns/{}", *a.target, fenko::ns::kind_name(kind));
-    auto fd = fenko::open_file(path, O_RDONLY);
-    if (!fd) fenko::fail("{}: {}", path, fd.error());
-    if (kind == fenko::ns::Kind::user) own_user = own_user_namespace();
-    opened.push_back({kind, std::move(*fd)});
+  for (fenko::sys_utils::ns::Kind kind : fenko::sys_utils::ns::entry_sequence(a.kinds, a.all)) {
+    const std::string path = fmt::format("/proc/{}/ns/{}", *a.target, fenko::sys_utils::ns::kind_name(kind));
+    fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(path, O_RDONLY), "{}", path);
+    if (kind == fenko::sys_utils::ns::Kind::user) own_user = own_user_namespace();
+    opened.push_back({kind, std::move(fd)});
   }
 
   for (OpenNamespace& entry : opened) {
     fenko::UniqueFd fd = std::move(entry.fd);
     // The kernel refuses to enter the user namespace the process is already
     // in; being there is what was asked.
-    if (entry.kind == fenko::ns::Kind::user && is_own_user_namespace(fd.get(), own_user)) continue;
+    if (entry.kind == fenko::sys_utils::ns::Kind::user && is_own_user_namespace(fd.get(), own_user)) continue;
     if (::setns(fd.get(), 0) != 0) {
       const fenko::Error error = fenko::Error::last_os();
       fd = fenko::UniqueFd();
-      fenko::fail("setns {}: {}", fenko::ns::kind_name(entry.kind), error);
+      fenko::fail("setns {}: {}", fenko::sys_utils::ns::kind_name(entry.kind), error);
     }
   }
 

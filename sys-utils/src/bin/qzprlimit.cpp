@@ -33,12 +33,12 @@ struct Args {
 // The table for `pid` (0: the calling process). A row whose limits cannot be
 // read is left out; nothing is reported.
 void show_limits(pid_t pid) {
-  fenko::out_str(sysutils::limit_line("RESOURCE", "SOFT", "HARD", "UNITS"));
-  for (const auto& row : sysutils::kLimitRows) {
+  fenko::out_str(fenko::sys_utils::limit_line("RESOURCE", "SOFT", "HARD", "UNITS"));
+  for (const auto& row : fenko::sys_utils::kLimitRows) {
     rlimit limits{};
     if (::prlimit(pid, static_cast<__rlimit_resource>(row.resource), nullptr, &limits) < 0) continue;
-    fenko::out_str(sysutils::limit_line(row.name, sysutils::limit_text(limits.rlim_cur),
-                                        sysutils::limit_text(limits.rlim_max), row.unit));
+    fenko::out_str(fenko::sys_utils::limit_line(row.name, fenko::sys_utils::limit_text(limits.rlim_cur),
+                                                fenko::sys_utils::limit_text(limits.rlim_max), row.unit));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
+#include "sys-utils/rtc_wake.hpp"
 
 namespace {
 
@@ -39,16 +40,6 @@ std::int64_t now_seconds() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
   return ts.tv_sec;
-}
-
-// -t as it stands, or -s from now; both keep their bits as a signed number and
-// the sum wraps.
-std::optional<std::int64_t> wake_time(const Args& args) {
-  if (args.time) return static_cast<std::int64_t>(*args.time);
-  if (!args.seconds) return std::nullopt;
-  const std::int64_t now = now_seconds();
-  if (now < 0) return std::nullopt;
-  return static_cast<std::int64_t>(*args.seconds + static_cast<std::uint64_t>(now));
 }
 
 void show(const Args& args, const std::string& rtc_dir, bool have_name) {
@@ -104,7 +95,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const auto wake = wake_time(args);
+  const auto wake = fenko::sys_utils::wake_time(args.time, args.seconds, now_seconds());
   if (args.mode == "no") {
     if (wake)
       fenko::out("rtcwake: would set wakeup at Unix time {} and return immediately (mode=no)\n", *wake);

@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view kCommand = "unshare";
 
 struct Args {
-  fenko::ns::KindChoice kinds;
+  fenko::sys_utils::ns::KindChoice kinds;
   bool fork = false;
   bool map_root = false;
   std::vector<std::string> command;
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   // With no kind chosen the call changes nothing and still runs.
-  if (::unshare(fenko::ns::unshare_flags(a.kinds)) != 0) fenko::fail("{}", fenko::Error::last_os());
+  if (::unshare(fenko::sys_utils::ns::unshare_flags(a.kinds)) != 0)
+    fenko::fail("{}", fenko::Error::last_os());
 
   if (a.map_root) {
     // The outside ID is always 1000. Outside a new user namespace the maps

@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   if (a.pids.empty()) fenko::fail("no PIDs specified");
-  const auto deadline = sysutils::wait_deadline(monotonic_now(), a.timeout);
+  const auto deadline = fenko::sys_utils::wait_deadline(monotonic_now(), a.timeout);
   while (!all_gone(a.pids)) {
-    if (deadline && sysutils::deadline_reached(monotonic_now(), *deadline)) fenko::fail("timeout");
+    if (deadline && fenko::sys_utils::deadline_reached(monotonic_now(), *deadline)) fenko::fail("timeout");
     sleep_interval();
   }
   if (a.verbose) fenko::warn("all processes terminated");

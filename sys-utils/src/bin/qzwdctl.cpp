@@ -10,6 +10,7 @@
 #include "fenko/json.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "sys-utils/watchdog.hpp"
 
 namespace {
 
@@ -19,13 +20,6 @@ struct Args {
   bool json = false;
   std::optional<std::string> device;
 };
-
-// "watchdogN" as the last component selects N; every other path selects 0.
-std::uint32_t watchdog_index(const std::string& device) {
-  const auto name = fenko::sysfs_name(device);
-  if (!name || !name->starts_with("watchdog")) return 0;
-  return fenko::parse_u32(std::string_view(*name).substr(8)).value_or(0);
-}
 
 std::string read_watchdog_attr(std::uint32_t index, std::string_view attribute) {
   return fenko::read_attribute(fmt::format("/sys/class/watchdog/watchdog{}/{}", index, attribute))
@@ -47,7 +41,7 @@ int main(int argc, char** argv) {
   const std::string device = args.device.value_or("/dev/watchdog");
   if (!fenko::file_status(device)) fenko::fail("{}: no such device or watchdog not loaded", device);
 
-  const std::uint32_t index = watchdog_index(device);
+  const std::uint32_t index = fenko::sys_utils::watchdog_index(device);
   const std::string timeout = read_watchdog_attr(index, "timeout");
   const std::string identity = read_watchdog_attr(index, "identity");
   const std::string nowayout = read_watchdog_attr(index, "nowayout");

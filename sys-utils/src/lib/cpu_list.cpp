@@ -4,7 +4,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::cpu {
+namespace fenko::sys_utils::cpu {
 
 std::uint64_t CpuList::count() const {
   std::uint64_t n = 0;
@@ -17,7 +17,7 @@ std::optional<std::uint32_t> CpuList::highest() const {
   return ranges.back().last;
 }
 
-CpuList parse_cpu_list(std::string_view text) {
+CpuList parse_cpu_ranges(std::string_view text) {
   std::vector<CpuRange> items;
   CpuList list;
   while (true) {
@@ -67,4 +67,4 @@ void for_each_cpu(const CpuList& list, std::uint32_t bound, const std::function<
     visit(*it);
 }
 
-}  // namespace fenko::cpu
+}  // namespace fenko::sys_utils::cpu

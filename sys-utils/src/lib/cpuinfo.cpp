@@ -4,7 +4,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::cpu {
+namespace fenko::sys_utils::cpu {
 
 namespace {
 void keep_first(std::string& field, std::string_view value) {
@@ -65,4 +65,4 @@ std::uint32_t socket_count(std::uint32_t cpus, std::uint32_t cores, std::uint64_
   return std::max<std::uint32_t>(static_cast<std::uint32_t>(sockets), 1);
 }
 
-}  // namespace fenko::cpu
+}  // namespace fenko::sys_utils::cpu

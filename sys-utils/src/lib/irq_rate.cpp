@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace fenko::irq {
+namespace fenko::sys_utils::irq_rate {
 
 void sort_by_total(std::vector<IrqInfo>& list) {
   std::stable_sort(list.begin(), list.end(),
@@ -24,4 +24,20 @@ std::uint64_t rate(std::uint64_t total, std::optional<std::uint64_t> previous, d
   return static_cast<std::uint64_t>(quotient);
 }
 
-}  // namespace fenko::irq
+void remember_totals(Totals& totals, const std::vector<IrqInfo>& list) {
+  for (const auto& info : list) totals[info.irq] = info.total;
+}
+
+std::vector<std::uint64_t> frame_rates(const std::vector<IrqInfo>& list, const Totals& previous,
+                                       double seconds) {
+  std::vector<std::uint64_t> rates;
+  rates.reserve(list.size());
+  for (const auto& info : list) {
+    const auto it = previous.find(info.irq);
+    rates.push_back(
+        rate(info.total, it == previous.end() ? std::nullopt : std::optional(it->second), seconds));
+  }
+  return rates;
+}
+
+}  // namespace fenko::sys_utils::irq_rate

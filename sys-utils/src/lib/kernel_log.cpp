@@ -1,15 +1,24 @@
 #include "sys-utils/kernel_log.hpp"
 
+#include <fmt/format.h>
+#include <sys/klog.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
+#include "fenko/time.hpp"
 
-namespace fenko::kernel_log {
+namespace fenko::sys_utils::kernel_log {
 namespace {
+
+constexpr int kActionReadAll = 3;
+constexpr std::size_t kBufferSize = 1048576;
 
 constexpr std::array<std::string_view, 8> kLevels = {"emerg", "alert",  "crit", "err",
                                                      "warn",  "notice", "info", "debug"};
@@ -70,6 +79,18 @@ std::optional<Stamp> find_stamp(std::string_view text) {
   return Stamp{seconds, trim_start(start.substr(close + 1))};
 }
 
+void for_each_shown_line(std::string_view log, std::uint8_t levels, std::uint16_t facilities,
+                         const std::function<void(std::string_view)>& each) {
+  for (const std::string_view line : lines_of(log)) {
+    const auto [priority, text] = split_prefix(line);
+    if (priority) {
+      if ((levels & (1u << priority->level)) == 0) continue;
+      if ((facilities & (1u << priority->facility)) == 0) continue;
+    }
+    each(text);
+  }
+}
+
 std::uint8_t level_set(std::string_view list) {
   unsigned set = 0;
   for_each_item(list, [&](std::string_view item) {
@@ -115,4 +136,24 @@ std::int64_t wall_seconds(double stamp, double now, double uptime) {
   return static_cast<std::int64_t>(t);
 }
 
-}  // namespace fenko::kernel_log
+std::optional<std::string> date_text(const Stamp& stamp, double now, double uptime) {
+  const auto date = format_local_time(wall_seconds(stamp.seconds, now, uptime), "[%a %b %e %T %Y]");
+  if (!date) return std::nullopt;
+  return fmt::format("{} {}", *date, stamp.rest);
+}
+
+Result<std::string> read_log(const std::string& saved_path) {
+  std::vector<char> buffer(kBufferSize, 0);
+  const int n = ::klogctl(kActionReadAll, buffer.data(), static_cast<int>(buffer.size()));
+  if (n >= 0) return utf8_lossy(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  return read_saved_log(saved_path, errno);
+}
+
+Result<std::string> read_saved_log(const std::string& path, int kernel_error) {
+  std::string text = FENKO_TRY(read_file(path));
+  // The kernel's refusal is the latest failed call when the file was read.
+  if (!is_utf8(text)) return os_error(kernel_error);
+  return text;
+}
+
+}  // namespace fenko::sys_utils::kernel_log

@@ -4,7 +4,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::memory {
+namespace fenko::sys_utils::memory {
 
 std::optional<std::uint64_t> parse_block_size(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -43,4 +43,4 @@ std::uint64_t read_mem_total(int fd) {
   }
 }
 
-}  // namespace fenko::memory
+}  // namespace fenko::sys_utils::memory

@@ -8,7 +8,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::ns {
+namespace fenko::sys_utils::ns {
 
 void list_namespaces(const std::string& proc_dir, const std::function<void(const NamespaceRow&)>& each) {
   auto pids = procfs::list_pids_in(proc_dir);
@@ -40,4 +40,4 @@ std::string namespace_row_text(const NamespaceRow& row) {
                      mask_controls(row.command));
 }
 
-}  // namespace fenko::ns
+}  // namespace fenko::sys_utils::ns

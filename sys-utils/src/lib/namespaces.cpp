@@ -2,7 +2,7 @@
 
 #include <sched.h>
 
-namespace fenko::ns {
+namespace fenko::sys_utils::ns {
 
 std::string_view kind_name(Kind kind) {
   switch (kind) {
@@ -84,4 +84,4 @@ int unshare_flags(const KindChoice& chosen) {
   return flags;
 }
 
-}  // namespace fenko::ns
+}  // namespace fenko::sys_utils::ns

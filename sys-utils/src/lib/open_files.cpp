@@ -8,7 +8,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::fds {
+namespace fenko::sys_utils::fds {
 
 std::string_view fd_type(std::optional<std::string_view> link) {
   if (!link) return "unknown";
@@ -54,4 +54,4 @@ std::string fd_row_text(const FdRow& row) {
                      mask_controls(row.name));
 }
 
-}  // namespace fenko::fds
+}  // namespace fenko::sys_utils::fds

@@ -5,7 +5,7 @@
 
 #include "fenko/text.hpp"
 
-namespace sysutils {
+namespace fenko::sys_utils {
 
 const std::array<LimitRow, 9> kLimitRows = {{
     {"AS", RLIMIT_AS, "bytes"},
@@ -30,4 +30,4 @@ std::string limit_line(std::string_view name, std::string_view soft, std::string
                      fenko::pad_right(hard, 15), fenko::pad_right(unit, 6));
 }
 
-}  // namespace sysutils
+}  // namespace fenko::sys_utils

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace sysutils {
+namespace fenko::sys_utils {
 
 std::optional<timespec> wait_deadline(timespec now, std::optional<std::uint64_t> timeout) {
   if (!timeout) return std::nullopt;
@@ -16,4 +16,4 @@ bool deadline_reached(timespec now, timespec deadline) {
   return now.tv_sec != deadline.tv_sec ? now.tv_sec > deadline.tv_sec : now.tv_nsec >= deadline.tv_nsec;
 }
 
-}  // namespace sysutils
+}  // namespace fenko::sys_utils

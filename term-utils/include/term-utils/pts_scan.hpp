@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::tty {
+namespace fenko::term_utils {
 
 // The entries of the directory `dir` ("/dev/pts") as "{dir}/{name}", in the
 // order the directory lists them, without the entries whose name ends in
@@ -25,4 +25,4 @@ std::string sender_name(std::string_view fallback);
 // a terminal or its name cannot be had.
 std::optional<std::string> terminal_name(int fd);
 
-}  // namespace fenko::tty
+}  // namespace fenko::term_utils

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::tty {
+namespace fenko::term_utils {
 
 // Every character as it is, except the controls: newline and tab stay;
 // U+0000-U+001F and U+007F become "^" and the character of the control's code
@@ -13,4 +13,4 @@ namespace fenko::tty {
 // byte stays as it is.
 std::string terminal_safe(std::string_view text);
 
-}  // namespace fenko::tty
+}  // namespace fenko::term_utils

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::timing {
+namespace fenko::term_utils::timing {
 
 // "{seconds:.6} {bytes}\n".
 std::string format_timing_line(double seconds, std::size_t bytes);
@@ -46,4 +46,4 @@ Pause pause_for(double delay, double divisor);
 // interruption.
 void sleep_for(const Pause& pause);
 
-}  // namespace fenko::timing
+}  // namespace fenko::term_utils::timing

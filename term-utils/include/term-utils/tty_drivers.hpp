@@ -11,7 +11,7 @@
 
 #include "fenko/error.hpp"
 
-namespace fenko::tty {
+namespace fenko::term_utils {
 
 // The device numbers of one driver: the major and an inclusive minor range.
 struct TtyDriverRange {
@@ -45,4 +45,4 @@ bool is_terminal_file(int fd, const std::vector<TtyDriverRange>& ranges);
 // active virtual console). Such a node is every user's, never one user's own.
 bool is_terminal_alias(dev_t device);
 
-}  // namespace fenko::tty
+}  // namespace fenko::term_utils

@@ -30,18 +30,17 @@ int main(int argc, char** argv) {
       .operand(a.action, {.id = "action", .help = "y or n"})
       .parse(argc, argv);
 
-  const auto terminal = fenko::tty::terminal_name(0);
+  const auto terminal = fenko::term_utils::terminal_name(0);
   if (!terminal) fenko::fail("not a terminal");
   // Standard input opened from a shared node (/dev/tty, /dev/ptmx, ...) has
   // that node's name, and its mode is every user's, not the caller's.
   struct stat own{};
   if (::fstat(STDIN_FILENO, &own) != 0 ||
-      (S_ISCHR(own.st_mode) && fenko::tty::is_terminal_alias(own.st_rdev)))
+      (S_ISCHR(own.st_mode) && fenko::term_utils::is_terminal_alias(own.st_rdev)))
     fenko::fail("not a terminal");
-  const auto status = fenko::file_status(*terminal);
-  if (!status) fenko::fail("{}", status.error());
+  const struct stat status = fenko::or_fail(fenko::file_status(*terminal));
   if (!a.action) {
-    if (status->st_mode & kMessageBit) {
+    if (status.st_mode & kMessageBit) {
       fenko::out_str("is y\n");
       fenko::exit(0);
     }
@@ -49,7 +48,7 @@ int main(int argc, char** argv) {
     fenko::exit(1);
   }
 
-  mode_t mode = status->st_mode & 07777;
+  mode_t mode = status.st_mode & 07777;
   if (*a.action == "y")
     mode |= kMessageBit;
   else if (*a.action == "n")

@@ -53,7 +53,8 @@ struct Recording {
     (void)fenko::write_all(typescript, chunk);
   }
   void write_timing(double seconds, std::size_t bytes) const {
-    if (timing >= 0) (void)fenko::write_all(timing, fenko::timing::format_timing_line(seconds, bytes));
+    if (timing >= 0)
+      (void)fenko::write_all(timing, fenko::term_utils::timing::format_timing_line(seconds, bytes));
   }
 };
 
@@ -125,15 +126,14 @@ std::size_t read_chunk(int fd, char* buffer) {
 [[noreturn]] void record_pipe(Recording rec, const Args& a) {
   rec.start = fenko::monotonic_nanoseconds();
   const std::vector<std::string> shell = {"/bin/sh", "-c", a.command.value_or("/bin/sh")};
-  auto child = fenko::start_with_output_pipe(shell);
-  if (!child) fenko::fail("{}", child.error());
+  const auto child = fenko::or_fail(fenko::start_with_output_pipe(shell));
 
   char buffer[kChunk];
-  while (const std::size_t n = read_chunk(child->pipe.get(), buffer)) {
+  while (const std::size_t n = read_chunk(child.pipe.get(), buffer)) {
     rec.write_chunk({buffer, n});
     rec.write_timing(rec.elapsed(), n);
   }
-  const auto status = fenko::wait_child(child->pid);
+  const auto status = fenko::wait_child(child.pid);
   if (!status) fenko::exit(1);
   fenko::exit(status->exited() ? status->exit_code() : 0);
 }
@@ -157,17 +157,17 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   const std::string file = a.file.value_or("typescript");
-  auto typescript = fenko::open_file(file, O_WRONLY | O_CREAT | (a.append ? O_APPEND : O_TRUNC));
-  if (!typescript) fenko::fail("{}: {}", file, typescript.error());
+  const fenko::UniqueFd typescript = fenko::or_fail(
+      fenko::open_file(file, O_WRONLY | O_CREAT | (a.append ? O_APPEND : O_TRUNC)), "{}", file);
   // A timing file that cannot be opened is left out without a word.
   std::optional<fenko::UniqueFd> timing;
   if (a.timing) {
     if (auto opened = fenko::open_file(*a.timing, O_WRONLY | O_CREAT | O_TRUNC)) timing = std::move(*opened);
   }
   if (!a.quiet) fenko::err("Script started, output log file is '{}'.\n", file);
-  (void)fenko::write_all(typescript->get(), "Script started on " + now_text() + "\n");
+  (void)fenko::write_all(typescript.get(), "Script started on " + now_text() + "\n");
 
-  const Recording rec{.typescript = typescript->get(), .timing = timing ? timing->get() : -1};
+  const Recording rec{.typescript = typescript.get(), .timing = timing ? timing->get() : -1};
   if (std::optional<Terminal> terminal = open_terminal()) {
     std::vector<std::string> shell = {"/bin/sh"};
     if (a.command) shell = {"/bin/sh", "-c", *a.command};

@@ -45,24 +45,23 @@ int main(int argc, char** argv) {
   const std::string timing = fenko::or_fail(fenko::read_text_file(a.timing), "{}", a.timing);
   const std::string log = fenko::or_fail(fenko::read_file(a.log_in), "{}", a.log_in);
   const std::vector<std::string> shell = {"sh"};
-  auto started = fenko::start_with_input_pipe(shell);
-  if (!started) fenko::fail("{}", started.error());
-  fenko::PipedChild child = std::move(*started);
+  fenko::PipedChild child = fenko::or_fail(fenko::start_with_input_pipe(shell));
 
   std::size_t offset = 0;
   std::uint64_t number = 0;
   for (std::string_view line : fenko::lines_of(timing)) {
     ++number;
-    const auto entry = fenko::timing::parse_timing_line(line);
+    const auto entry = fenko::term_utils::timing::parse_timing_line(line);
     if (!entry) continue;
-    const fenko::timing::Pause pause = fenko::timing::pause_for(entry->delay, a.divisor);
-    if (pause.kind == fenko::timing::Pause::Kind::too_long) {
+    const fenko::term_utils::timing::Pause pause =
+        fenko::term_utils::timing::pause_for(entry->delay, a.divisor);
+    if (pause.kind == fenko::term_utils::timing::Pause::Kind::too_long) {
       fenko::warn("{}: pause too long on line {}", a.timing, number);
       child.pipe = fenko::UniqueFd();
       (void)fenko::wait_child(child.pid);
       fenko::exit(1);
     }
-    fenko::timing::sleep_for(pause);
+    fenko::term_utils::timing::sleep_for(pause);
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(entry->length, log.size() - offset));
     // A shell that has gone makes the write fail; the replay goes on.

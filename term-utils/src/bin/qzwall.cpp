@@ -17,8 +17,8 @@
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 #include "fenko/time.hpp"
+#include "term-utils/messages.hpp"
 #include "term-utils/pts_scan.hpp"
-#include "term-utils/terminal_text.hpp"
 
 namespace {
 
@@ -29,32 +29,6 @@ struct Args {
 
 // How long one terminal may hold the program up once it is open.
 constexpr std::uint64_t kTerminalLimitNs = 1'000'000'000;
-
-// The file named by the first word, whole, when it can be read as UTF-8;
-// otherwise the words joined by blanks. Without words, the lines of standard
-// input joined by newlines, up to its end or its first read error.
-std::string build_message(const std::vector<std::string>& words) {
-  if (!words.empty()) {
-    if (auto content = fenko::read_text_file(words.front())) return std::move(*content);
-    std::string joined;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      if (i > 0) joined.push_back(' ');
-      joined.append(words[i]);
-    }
-    return joined;
-  }
-  std::string message;
-  fenko::LineReader reader(0);
-  bool first = true;
-  for (;;) {
-    auto line = reader.next();
-    if (!line || !*line) break;
-    if (!first) message.push_back('\n');
-    message.append(**line);
-    first = false;
-  }
-  return message;
-}
 
 // Writes the text to a terminal open without blocking, waiting for room as
 // long as the terminal's time has not run out. False once it has: the rest
@@ -88,19 +62,13 @@ int main(int argc, char** argv) {
       .operands(a.message, {.id = "message", .help = "Message or file"})
       .parse(argc, argv);
 
-  const std::string message = build_message(a.message);
-  const std::string sender = fenko::tty::terminal_safe(fenko::tty::sender_name("someone"));
+  const std::string message = fenko::term_utils::wall_message(a.message, 0);
+  const std::string sender = fenko::term_utils::sender_name("someone");
   const std::string time =
       fenko::format_local_time(fenko::wall_clock_now().seconds, "%a %b %e %H:%M:%S %Y").value_or("");
+  const std::vector<std::string> pieces = fenko::term_utils::wall_pieces(!a.nobanner, sender, time, message);
 
-  std::vector<std::string> pieces;
-  if (!a.nobanner) {
-    pieces.push_back("\r\nBroadcast message from " + sender + " (" + time + "):\n");
-    pieces.push_back("\n");
-  }
-  pieces.push_back(fenko::tty::terminal_safe(message) + "\r\n");
-
-  for (const std::string& candidate : fenko::tty::pts_candidates()) {
+  for (const std::string& candidate : fenko::term_utils::pts_candidates()) {
     auto terminal = fenko::open_file(candidate, O_WRONLY);
     if (!terminal) continue;
     const std::uint64_t deadline = fenko::monotonic_nanoseconds() + kTerminalLimitNs;

@@ -11,7 +11,8 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
-#include "login-utils/accounts.hpp"
+#include "fenko/users.hpp"
+#include "term-utils/messages.hpp"
 #include "term-utils/pts_scan.hpp"
 #include "term-utils/terminal_text.hpp"
 #include "term-utils/tty_drivers.hpp"
@@ -31,21 +32,20 @@ struct Args {
 // meanwhile, the file written is the file checked. O_NOCTTY: a caller
 // without a controlling terminal never takes another user's as its own.
 fenko::UniqueFd named_terminal(const std::string& path) {
-  const auto file = fenko::open_file(path, O_PATH);
-  if (!file) fenko::fail("{}: {}", path, file.error());
-  const auto ranges = fenko::tty::read_tty_drivers();
-  if (!ranges || !fenko::tty::is_terminal_file(file->get(), *ranges)) fenko::fail("{}: not a terminal", path);
-  auto terminal = fenko::open_file("/proc/self/fd/" + std::to_string(file->get()), O_WRONLY | O_NOCTTY);
-  if (!terminal) fenko::fail("{}: {}", path, terminal.error());
-  return std::move(*terminal);
+  const fenko::UniqueFd file = fenko::or_fail(fenko::open_file(path, O_PATH), "{}", path);
+  const auto ranges = fenko::term_utils::read_tty_drivers();
+  if (!ranges || !fenko::term_utils::is_terminal_file(file.get(), *ranges))
+    fenko::fail("{}: not a terminal", path);
+  return fenko::or_fail(fenko::open_file("/proc/self/fd/" + std::to_string(file.get()), O_WRONLY | O_NOCTTY),
+                        "{}", path);
 }
 
 // The first candidate of the pts scan that the user owns.
 std::optional<std::string> user_terminal(const std::string& user) {
-  for (const std::string& candidate : fenko::tty::pts_candidates()) {
+  for (const std::string& candidate : fenko::term_utils::pts_candidates()) {
     const auto status = fenko::file_status(candidate);
     if (!status) continue;
-    const auto account = fenko::login::look_up_user(user);
+    const auto account = fenko::look_up_user(user);
     if (account && account->uid == status->st_uid) return candidate;
   }
   return std::nullopt;
@@ -68,22 +68,14 @@ int main(int argc, char** argv) {
   } else {
     const auto found = user_terminal(a.user);
     if (!found) fenko::fail("{} is not logged in", a.user);
-    auto opened = fenko::open_file(*found, O_WRONLY);
-    if (!opened) fenko::fail("{}: {}", *found, opened.error());
-    terminal = std::move(*opened);
+    terminal = fenko::or_fail(fenko::open_file(*found, O_WRONLY), "{}", *found);
   }
 
   // Failed writes to the terminal are passed over.
   const int fd = terminal.get();
-  const std::string sender = fenko::tty::terminal_safe(fenko::tty::sender_name(""));
-  const std::string own_terminal = fenko::tty::terminal_name(0).value_or("");
+  const std::string sender = fenko::term_utils::terminal_safe(fenko::term_utils::sender_name(""));
+  const std::string own_terminal = fenko::term_utils::terminal_name(0).value_or("");
   (void)fenko::write_all(fd, "\r\nMessage from " + sender + " on " + own_terminal + ":\n");
-  fenko::LineReader reader(0);
-  for (;;) {
-    auto line = reader.next();
-    if (!line || !*line || **line == ".") break;
-    (void)fenko::write_all(fd, fenko::tty::terminal_safe(**line) + "\r\n");
-  }
-  (void)fenko::write_all(fd, "EOF\r\n");
+  fenko::term_utils::write_lines(0, fd);
   fenko::exit(0);
 }

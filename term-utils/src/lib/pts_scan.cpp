@@ -5,9 +5,9 @@
 
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
-#include "login-utils/accounts.hpp"
+#include "fenko/users.hpp"
 
-namespace fenko::tty {
+namespace fenko::term_utils {
 
 std::vector<std::string> pts_candidates(const std::string& dir) {
   std::vector<std::string> candidates;
@@ -24,8 +24,8 @@ std::string sender_name(std::string_view fallback) {
   const std::string user = value;
   if (user.empty()) return user;
   const uid_t caller = ::getuid();
-  if (const auto named = login::look_up_user(user); named && named->uid == caller) return user;
-  if (const auto own = login::look_up_user_id(caller)) return own->name;
+  if (const auto named = look_up_user(user); named && named->uid == caller) return user;
+  if (const auto own = look_up_user_id(caller)) return own->name;
   return std::string(fallback);
 }
 
@@ -35,4 +35,4 @@ std::optional<std::string> terminal_name(int fd) {
   return std::string(name);
 }
 
-}  // namespace fenko::tty
+}  // namespace fenko::term_utils

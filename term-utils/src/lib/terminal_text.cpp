@@ -1,6 +1,6 @@
 #include "term-utils/terminal_text.hpp"
 
-namespace fenko::tty {
+namespace fenko::term_utils {
 
 std::string terminal_safe(std::string_view text) {
   std::string safe;
@@ -27,4 +27,4 @@ std::string terminal_safe(std::string_view text) {
   return safe;
 }
 
-}  // namespace fenko::tty
+}  // namespace fenko::term_utils

@@ -11,7 +11,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::timing {
+namespace fenko::term_utils::timing {
 
 std::string format_timing_line(double seconds, std::size_t bytes) {
   return fmt::format("{:.6f} {}\n", seconds, bytes);
@@ -66,4 +66,4 @@ void sleep_for(const Pause& pause) {
   }
 }
 
-}  // namespace fenko::timing
+}  // namespace fenko::term_utils::timing

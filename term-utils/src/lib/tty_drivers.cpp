@@ -8,7 +8,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::tty {
+namespace fenko::term_utils {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool is_terminal_alias(dev_t device) {
   return (major == 5 && minor <= 2) || (major == 4 && minor == 0);
 }
 
-}  // namespace fenko::tty
+}  // namespace fenko::term_utils

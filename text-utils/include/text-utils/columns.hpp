@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 // The cells of one line (valid UTF-8): the whole line cut at every occurrence
 // of `separator`; an empty separator cuts between every two characters and
@@ -28,4 +28,4 @@ std::string table_layout(const std::vector<std::string>& lines, std::string_view
 // line ended by "\n". Empty when there are no words.
 std::string list_layout(const std::vector<std::string>& lines, std::uint64_t width);
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

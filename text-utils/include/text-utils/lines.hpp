@@ -10,7 +10,7 @@
 
 #include "fenko/error.hpp"
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 // Why a line loop stopped before the end of its input.
 struct LineFailure {
@@ -28,4 +28,4 @@ struct LineFailure {
 std::optional<LineFailure> for_each_line(int fd,
                                          const std::function<void(std::string_view, std::string&)>& each);
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

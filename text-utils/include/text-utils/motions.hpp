@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 struct MotionOptions {
   bool no_backspaces = false;  // a backspace does not move the cursor
@@ -62,4 +62,4 @@ class MotionGrid {
   std::vector<OwnLine> owned_;
 };
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 struct OverstrikeLine {
   // The characters to show, trailing White_Space removed.
@@ -26,4 +26,4 @@ OverstrikeLine resolve_overstrikes(std::string_view line, bool show_underline);
 // line is its own text less its trailing White_Space, taken as it stands.
 void append_overstruck(std::string_view line, bool show_underline, std::string& out);
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

@@ -80,11 +80,10 @@ int main(int argc, char** argv) {
                         .help = "Suppress whitespace conversion (spaces to tabs)"});
   p.parse(argc, argv);
 
-  auto text = read_all_input();
-  if (!text) fenko::fail("{}", text.error());
-  if (!fenko::is_utf8(*text)) fenko::fail("{}", fenko::kInvalidUtf8);
-  const fenko::text::MotionGrid grid(*text,
-                                     {.no_backspaces = a.no_backspaces, .forward_only = a.forward_only});
+  const std::string text = fenko::or_fail(read_all_input());
+  if (!fenko::is_utf8(text)) fenko::fail("{}", fenko::kInvalidUtf8);
+  const fenko::text_utils::MotionGrid grid(
+      text, {.no_backspaces = a.no_backspaces, .forward_only = a.forward_only});
   std::string out, scratch;
   out.reserve(kWriteSize + 4096);
   bool writing = true;

@@ -34,11 +34,11 @@ int main(int argc, char** argv) {
   p.parse(argc, argv);
 
   auto each = [&](std::string_view line, std::string& out) {
-    fenko::text::append_overstruck(line, !a.no_underline, out);
+    fenko::text_utils::append_overstruck(line, !a.no_underline, out);
   };
 
   if (a.files.empty()) {
-    if (auto failure = fenko::text::for_each_line(0, each)) fenko::fail("{}", failure->error);
+    if (auto failure = fenko::text_utils::for_each_line(0, each)) fenko::fail("{}", failure->error);
     fenko::exit(0);
   }
   for (const std::string& file : a.files) {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       fenko::warn("{}: {}", file, fd.error());
       continue;
     }
-    if (auto failure = fenko::text::for_each_line(fd->get(), each))
+    if (auto failure = fenko::text_utils::for_each_line(fd->get(), each))
       fenko::warn("{}: {}", file, failure->error);
   }
   fenko::exit(0);

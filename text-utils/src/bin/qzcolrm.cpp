@@ -10,6 +10,7 @@
 
 #include "fenko/cli.hpp"
 #include "fenko/runtime.hpp"
+#include "text-utils/line_rules.hpp"
 #include "text-utils/lines.hpp"
 
 namespace {
@@ -18,24 +19,6 @@ struct Args {
   std::optional<std::uint64_t> first;
   std::optional<std::uint64_t> last;
 };
-
-// A column number counted from 1 as an index counted from 0; 0 stays 0.
-std::uint64_t to_index(std::uint64_t column) {
-  return column == 0 ? 0 : column - 1;
-}
-
-// The byte offset in `line` where the character with index `target` begins,
-// or the line's size when it has no such character; the search starts at byte
-// `offset`, where the character with index `index` begins.
-std::size_t char_offset(std::string_view line, std::size_t offset, std::uint64_t index,
-                        std::uint64_t target) {
-  for (; offset < line.size(); ++offset) {
-    if ((static_cast<unsigned char>(line[offset]) & 0xC0) == 0x80) continue;
-    if (index == target) return offset;
-    ++index;
-  }
-  return line.size();
-}
 
 }  // namespace
 
@@ -48,25 +31,11 @@ int main(int argc, char** argv) {
       .operand(a.last, {.id = "last", .help = "Last column to remove (1-based)"});
   p.parse(argc, argv);
 
-  // Characters at indexes [from, to] are removed; none without FIRST.
-  const bool removes = a.first.has_value();
-  const std::uint64_t from = removes ? to_index(*a.first) : 0;
-  const std::uint64_t to = a.last ? to_index(*a.last) : UINT64_MAX;
-
-  auto each = [&](std::string_view line, std::string& buffer) {
-    if (!removes || to < from) {
-      buffer.append(line);
-    } else {
-      // The byte offsets where the characters `from` and `to` + 1 begin (the
-      // line's end when it is shorter); the bytes between them go.
-      const std::size_t cut = char_offset(line, 0, 0, from);
-      const std::size_t rest = to == UINT64_MAX ? line.size() : char_offset(line, cut, from, to + 1);
-      buffer.append(line.substr(0, cut));
-      buffer.append(line.substr(rest));
-    }
-    buffer.push_back('\n');
+  const fenko::text_utils::ColumnCut cut = fenko::text_utils::column_cut(a.first, a.last);
+  auto each = [&cut](std::string_view line, std::string& buffer) {
+    fenko::text_utils::append_cut(line, cut, buffer);
   };
-  if (auto failure = fenko::text::for_each_line(0, each)) {
+  if (auto failure = fenko::text_utils::for_each_line(0, each)) {
     if (failure->in_write) fenko::exit(0);
     fenko::fail("{}", failure->error);
   }

@@ -67,19 +67,16 @@ int main(int argc, char** argv) {
   // Every file is read before anything is written; the first failure ends
   // the program, and its message names no file.
   std::vector<std::string> lines;
-  if (a.files.empty()) {
-    if (auto read = read_lines(STDIN_FILENO, lines); !read) fenko::fail("{}", read.error());
-  }
+  if (a.files.empty()) fenko::or_fail(read_lines(STDIN_FILENO, lines));
   for (const std::string& file : a.files) {
-    auto fd = fenko::open_file(file, O_RDONLY);
-    if (!fd) fenko::fail("{}", fd.error());
-    if (auto read = read_lines(fd->get(), lines); !read) fenko::fail("{}", read.error());
+    const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(file, O_RDONLY));
+    fenko::or_fail(read_lines(fd.get(), lines));
   }
 
   if (a.table)
-    fenko::out_str(
-        fenko::text::table_layout(lines, a.separator.value_or("\t"), a.output_separator.value_or("  ")));
+    fenko::out_str(fenko::text_utils::table_layout(lines, a.separator.value_or("\t"),
+                                                   a.output_separator.value_or("  ")));
   else
-    fenko::out_str(fenko::text::list_layout(lines, a.columns.value_or(80)));
+    fenko::out_str(fenko::text_utils::list_layout(lines, a.columns.value_or(80)));
   fenko::exit(0);
 }

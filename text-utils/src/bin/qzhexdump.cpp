@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,93 +22,12 @@
 namespace {
 
 constexpr std::size_t kBatch = 65536;
-constexpr std::size_t kBlock = 65536;
 
 struct Args {
   bool canonical = false;
   std::optional<std::uint64_t> length;
   std::optional<std::uint64_t> skip;
   std::vector<std::string> files;
-};
-
-// The input seen as one byte sequence, of which only the dumped part (from
-// `skip`, at most `length` bytes) is kept; the rest is counted only.
-class Collector {
- public:
-  Collector(std::uint64_t skip, std::optional<std::uint64_t> length)
-      : skip_(skip),
-        end_(length ? (UINT64_MAX - skip < *length ? UINT64_MAX : skip + *length) : UINT64_MAX),
-        bounded_(length.has_value()) {}
-
-  // Once this holds the dump is known: every byte of it is in hand, and so is
-  // the byte after the skip that shows the dump is written at all.
-  bool complete() const { return bounded_ && seen_ >= end_ && seen_ > skip_; }
-
-  // Reads fd to its end. A stream is read one read(2) at a time, each asking
-  // for no more than the dump still lacks, and left as soon as the dump is
-  // complete: a pipe whose writer stays open, or a terminal, gives the bytes
-  // it has and its dump is not held up waiting for more. Other files are
-  // read in whole blocks.
-  fenko::Result<void> read_from(int fd, bool stream) {
-    char chunk[kBlock];
-    if (stream) {
-      while (!complete()) {
-        const std::size_t n = FENKO_TRY(read_once(fd, chunk, wanted()));
-        if (n == 0) return {};
-        add(chunk, n);
-      }
-      return {};
-    }
-    for (;;) {
-      const std::size_t n = FENKO_TRY(fenko::read_full(fd, chunk, sizeof chunk));
-      add(chunk, n);
-      if (n < sizeof chunk) return {};
-    }
-  }
-
-  // Room for an input of `total` bytes, so that a large file is read into a
-  // buffer of its own size rather than one grown by doubling (which holds up
-  // to twice the input). Only a hint: an input that turns out longer or
-  // shorter is read all the same.
-  void reserve_input(std::uint64_t total) {
-    const std::uint64_t after = total > skip_ ? total - skip_ : 0;
-    kept_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(after, kept_.max_size())));
-  }
-
-  bool anything_after_skip() const { return seen_ > skip_; }
-  const std::string& kept() const { return kept_; }
-
- private:
-  // One read of a stream asks for what the dump still lacks (with a length
-  // of 0 at the skip, the one byte that shows there is a dump), at most a
-  // block.
-  std::size_t wanted() const {
-    if (!bounded_) return kBlock;
-    const std::uint64_t lacking = seen_ < end_ ? end_ - seen_ : 1;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(lacking, kBlock));
-  }
-
-  static fenko::Result<std::size_t> read_once(int fd, char* buf, std::size_t len) {
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, len);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return fenko::os_error();
-    }
-  }
-
-  void add(const char* data, std::size_t n) {
-    const std::uint64_t from = seen_;
-    seen_ += n;
-    const std::uint64_t lo = std::max(from, skip_);
-    const std::uint64_t hi = std::min(seen_, end_);
-    if (lo < hi) kept_.append(data + (lo - from), static_cast<std::size_t>(hi - lo));
-  }
-
-  std::uint64_t skip_;
-  std::uint64_t end_;
-  bool bounded_;
-  std::uint64_t seen_ = 0;
-  std::string kept_;
 };
 
 // Standard input, character devices, FIFOs and sockets may never end.
@@ -158,16 +76,12 @@ int main(int argc, char** argv) {
       .operands(a.files, {.id = "files", .help = "Input files"});
   p.parse(argc, argv);
 
-  Collector input(a.skip.value_or(0), a.length);
+  fenko::text_utils::DumpCollector input(a.skip.value_or(0), a.length);
   if (!a.length) input.reserve_input(regular_size(a.files));
-  if (a.files.empty()) {
-    if (auto read = input.read_from(STDIN_FILENO, true); !read) fenko::fail("{}", read.error());
-  }
+  if (a.files.empty()) fenko::or_fail(input.read_from(STDIN_FILENO, true));
   for (const std::string& file : a.files) {
-    auto fd = fenko::open_file(file, O_RDONLY);
-    if (!fd) fenko::fail("{}: {}", file, fd.error());
-    if (auto read = input.read_from(fd->get(), is_stream(fd->get())); !read)
-      fenko::fail("{}: {}", file, read.error());
+    const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(file, O_RDONLY), "{}", file);
+    fenko::or_fail(input.read_from(fd.get(), is_stream(fd.get())), "{}", file);
   }
   if (!input.anything_after_skip()) fenko::exit(0);
 
@@ -184,10 +98,10 @@ int main(int argc, char** argv) {
     }
   };
   for (std::size_t at = 0; at < dump.size(); at += 16) {
-    fenko::text::append_dump_line(batch, std::string_view(dump).substr(at, 16), at, a.canonical);
+    fenko::text_utils::append_dump_line(batch, std::string_view(dump).substr(at, 16), at, a.canonical);
     if (batch.size() >= kBatch) write_batch();
   }
-  batch += fenko::text::dump_end_line(dump.size(), a.canonical);
+  batch += fenko::text_utils::dump_end_line(dump.size(), a.canonical);
   write_batch();
   fenko::exit(0);
 }

@@ -10,8 +10,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
-#include "fenko/text.hpp"
-#include "fenko/unicode.hpp"
+#include "text-utils/line_rules.hpp"
 
 namespace {
 
@@ -52,27 +51,10 @@ int main(int argc, char** argv) {
   p.parse(argc, argv);
 
   const std::string path = a.file.value_or(std::string(kWords));
-  auto fd = fenko::open_file(path, O_RDONLY);
-  if (!fd) fenko::fail("{}: {}", path, fd.error());
+  const fenko::UniqueFd fd = fenko::or_fail(fenko::open_file(path, O_RDONLY), "{}", path);
 
-  const std::string key = a.ignore_case ? fenko::to_lower(a.string) : a.string;
-  fenko::LineReader reader(fd->get());
-  for (;;) {
-    auto line = reader.next();
-    if (!line) {
-      // A line that is not UTF-8 is skipped; any other read error ends the
-      // scan, since reading on could fail the same way for ever.
-      if (line.error().message == fenko::kInvalidUtf8) continue;
-      fenko::fail("{}: {}", path, line.error());
-    }
-    if (!*line) break;
-    const std::string& text = **line;
-    const bool match = a.ignore_case ? fenko::to_lower(text).starts_with(key) : text.starts_with(key);
-    if (match) {
-      std::string written = std::move(**line);
-      written.push_back('\n');
-      fenko::out_str(written);
-    }
-  }
+  fenko::or_fail(fenko::text_utils::for_each_match(fd.get(), a.string, a.ignore_case,
+                                                   [](const std::string& line) { fenko::out_str(line); }),
+                 "{}", path);
   fenko::exit(0);
 }

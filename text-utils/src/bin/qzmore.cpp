@@ -21,6 +21,7 @@
 #include "fenko/runtime.hpp"
 #include "fenko/term.hpp"
 #include "fenko/text.hpp"
+#include "text-utils/pager.hpp"
 
 namespace {
 
@@ -71,50 +72,27 @@ std::optional<char> read_key() {
 }
 
 PageEnd page(int fd, const Args& a) {
-  const std::uint64_t size = page_size(a);
-  const std::uint64_t first = a.from.value_or(1);
-  std::uint64_t number = 0;
-  std::uint64_t count = 0;
-  bool page_full = false;
-  bool last_blank = false;
+  fenko::text_utils::Pager pager({.squeeze = a.squeeze,
+                                  .size = page_size(a),
+                                  .first = a.from.value_or(1),
+                                  .prompts = ::isatty(STDOUT_FILENO) != 0});
   fenko::LineReader reader(fd);
   std::string text;
   for (;;) {
     auto line = reader.next();
     if (!line) return {PageEnd::Kind::read_failed, std::move(line).error()};
     if (!*line) return {};
-    ++number;
-    if (number < first) continue;
-    const bool blank = a.squeeze && fenko::trim(**line).empty();
-    if (blank && last_blank) continue;
-
-    // A full page is followed by the prompt only once another line is there
-    // to be shown: the end of the input never waits for a key.
-    if (page_full) {
-      if (::isatty(STDOUT_FILENO) == 0) {
-        count = 0;
-      } else {
-        fenko::err_str(kPrompt);
-        const std::optional<char> key = read_key();
-        if (key == 'q' || key == 'Q') return {PageEnd::Kind::quit, {}};
-        if (key == '\n' || key == '\r') {
-          // One more line brings the prompt back (with no page at all, the
-          // next line does so anyway).
-          count = size == 0 ? 0 : size - 1;
-        } else {
-          count = 0;
-        }
-        fenko::err_str(kErase);
-      }
+    const fenko::text_utils::Pager::Step step = pager.line(**line);
+    if (step == fenko::text_utils::Pager::Step::skip) continue;
+    if (step == fenko::text_utils::Pager::Step::prompt_first) {
+      fenko::err_str(kPrompt);
+      if (!pager.answer(read_key())) return {PageEnd::Kind::quit, {}};
+      fenko::err_str(kErase);
     }
-
     text.assign(**line);
     text.push_back('\n');
     fenko::out_str(text);
     if (auto failed = write_failure()) return {PageEnd::Kind::write_failed, std::move(*failed)};
-    ++count;
-    if (a.squeeze) last_blank = blank;
-    page_full = count >= size;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
+#include "text-utils/line_rules.hpp"
 #include "text-utils/lines.hpp"
 
 namespace {
@@ -21,28 +22,6 @@ namespace {
 struct Args {
   std::vector<std::string> files;
 };
-
-// The line with its characters (UTF-8 sequences) in reverse order, then
-// "\n"; every sequence keeps its own bytes in order. Each character is copied
-// from the front of the line to its mirrored place.
-void append_reversed(std::string_view line, std::string& out) {
-  const std::size_t base = out.size();
-  out.resize(base + line.size() + 1);
-  char* place = out.data() + base + line.size();
-  *place = '\n';
-  for (std::size_t i = 0; i < line.size();) {
-    if (static_cast<unsigned char>(line[i]) < 0x80) {
-      *--place = line[i++];
-      continue;
-    }
-    std::size_t length = 1;
-    while (i + length < line.size() && (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
-      ++length;
-    place -= length;
-    for (std::size_t k = 0; k < length; ++k) place[k] = line[i + k];
-    i += length;
-  }
-}
 
 }  // namespace
 
@@ -54,10 +33,10 @@ int main(int argc, char** argv) {
   p.operands(a.files, {.id = "files", .help = "Files to process"});
   p.parse(argc, argv);
 
-  const auto each = append_reversed;
+  const auto each = fenko::text_utils::append_reversed;
 
   if (a.files.empty()) {
-    if (auto failure = fenko::text::for_each_line(0, each)) {
+    if (auto failure = fenko::text_utils::for_each_line(0, each)) {
       if (failure->error.code == EPIPE) fenko::exit(0);
       fenko::fail("{}", failure->error);
     }
@@ -72,7 +51,7 @@ int main(int argc, char** argv) {
       failed = true;
       continue;
     }
-    if (auto failure = fenko::text::for_each_line(fd->get(), each)) {
+    if (auto failure = fenko::text_utils::for_each_line(fd->get(), each)) {
       if (failure->error.code == EPIPE) continue;
       fenko::warn("{}: {}", file, failure->error);
       failed = true;

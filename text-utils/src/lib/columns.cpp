@@ -4,7 +4,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 std::vector<std::string_view> table_cells(std::string_view line, std::string_view separator) {
   std::vector<std::string_view> cells;
@@ -72,4 +72,4 @@ std::string list_layout(const std::vector<std::string>& lines, std::uint64_t wid
   return out;
 }
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

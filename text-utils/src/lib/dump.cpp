@@ -1,7 +1,24 @@
 #include "text-utils/dump.hpp"
 
-namespace fenko::text {
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "fenko/files.hpp"
+
+namespace fenko::text_utils {
 namespace {
+
+constexpr std::size_t kBlock = 65536;
+
+Result<std::size_t> read_once(int fd, char* buf, std::size_t len) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, len);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return os_error();
+  }
+}
 
 constexpr char kDigits[] = "0123456789abcdef";
 
@@ -23,6 +40,47 @@ void append_byte(char* at, unsigned char b) {
 }
 
 }  // namespace
+
+DumpCollector::DumpCollector(std::uint64_t skip, std::optional<std::uint64_t> length)
+    : skip_(skip),
+      end_(length ? (UINT64_MAX - skip < *length ? UINT64_MAX : skip + *length) : UINT64_MAX),
+      bounded_(length.has_value()) {}
+
+Result<void> DumpCollector::read_from(int fd, bool stream) {
+  char chunk[kBlock];
+  if (stream) {
+    while (!complete()) {
+      const std::size_t n = FENKO_TRY(read_once(fd, chunk, wanted()));
+      if (n == 0) return {};
+      add(chunk, n);
+    }
+    return {};
+  }
+  for (;;) {
+    const std::size_t n = FENKO_TRY(read_full(fd, chunk, sizeof chunk));
+    add(chunk, n);
+    if (n < sizeof chunk) return {};
+  }
+}
+
+void DumpCollector::add(const char* data, std::size_t n) {
+  const std::uint64_t from = seen_;
+  seen_ += n;
+  const std::uint64_t lo = std::max(from, skip_);
+  const std::uint64_t hi = std::min(seen_, end_);
+  if (lo < hi) kept_.append(data + (lo - from), static_cast<std::size_t>(hi - lo));
+}
+
+void DumpCollector::reserve_input(std::uint64_t total) {
+  const std::uint64_t after = total > skip_ ? total - skip_ : 0;
+  kept_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(after, kept_.max_size())));
+}
+
+std::size_t DumpCollector::wanted() const {
+  if (!bounded_) return kBlock;
+  const std::uint64_t lacking = seen_ < end_ ? end_ - seen_ : 1;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(lacking, kBlock));
+}
 
 void append_dump_line(std::string& out, std::string_view bytes, std::uint64_t offset, bool canonical) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -92,4 +150,4 @@ std::string dump_end_line(std::uint64_t size, bool canonical) {
   return line;
 }
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

@@ -3,7 +3,7 @@
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 std::optional<LineFailure> for_each_line(int fd,
                                          const std::function<void(std::string_view, std::string&)>& each) {
@@ -29,4 +29,4 @@ std::optional<LineFailure> for_each_line(int fd,
   }
 }
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

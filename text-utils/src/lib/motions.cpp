@@ -5,7 +5,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::text {
+namespace fenko::text_utils {
 namespace {
 
 // The characters that move the cursor or are dropped; every other character
@@ -183,4 +183,4 @@ std::string_view MotionGrid::line_text(std::size_t i, std::string& scratch) cons
   return scratch;
 }
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils

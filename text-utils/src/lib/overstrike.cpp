@@ -2,7 +2,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::text {
+namespace fenko::text_utils {
 
 OverstrikeLine resolve_overstrikes(std::string_view line, bool show_underline) {
   const std::u32string c = utf8_decode(line);
@@ -55,4 +55,4 @@ void append_overstruck(std::string_view line, bool show_underline, std::string& 
   }
 }
 
-}  // namespace fenko::text
+}  // namespace fenko::text_utils
