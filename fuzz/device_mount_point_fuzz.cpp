@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file reader refuses a table that is not UTF-8 as a whole.
   if (!fenko::is_utf8(table)) return 0;
 
-  const std::string found = fenko::mountpoint_in_table(table, device);
+  const std::string found = fenko::misc_utils::mountpoint_in_table(table, device);
   std::string expected;
   std::size_t start = 0;
   while (start < table.size()) {

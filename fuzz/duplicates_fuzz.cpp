@@ -25,10 +25,10 @@ fenko::UniqueFd open_input(const std::string& path) {
 }
 
 // A starting point given as a file, as the walk records it.
-fenko::FoundFile found(const std::string& path) {
+fenko::misc_utils::FoundFile found(const std::string& path) {
   struct stat st{};
   FUZZ_CHECK(::stat(path.c_str(), &st) == 0);
-  return {path, path.size(), fenko::file_id(st), fenko::file_id(st)};
+  return {path, path.size(), fenko::misc_utils::file_id(st), fenko::misc_utils::file_id(st)};
 }
 
 }  // namespace
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view b = zero == std::string_view::npos ? input : input.substr(zero + 1);
   const std::string path_a = first.write(a);
   const std::string path_b = second.write(b);
-  const auto same = fenko::same_content(open_input(path_a).get(), open_input(path_b).get());
+  const auto same = fenko::misc_utils::same_content(open_input(path_a).get(), open_input(path_b).get());
   FUZZ_CHECK(same.has_value());
   FUZZ_CHECK(*same == (a == b));
-  const auto self = fenko::same_content(open_input(path_a).get(), open_input(path_a).get());
+  const auto self = fenko::misc_utils::same_content(open_input(path_a).get(), open_input(path_a).get());
   FUZZ_CHECK(self.has_value() && *self);
-  FUZZ_CHECK(fenko::identical_pair(found(path_a), found(path_b)).has_value() == (a == b));
-  FUZZ_CHECK(!fenko::identical_pair(found(path_a), found(path_a)).has_value());
+  FUZZ_CHECK(fenko::misc_utils::identical_pair(found(path_a), found(path_b)).has_value() == (a == b));
+  FUZZ_CHECK(!fenko::misc_utils::identical_pair(found(path_a), found(path_a)).has_value());
   return 0;
 }

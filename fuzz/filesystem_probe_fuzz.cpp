@@ -151,11 +151,12 @@ std::string unescape(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  const auto attributes = fenko::blkid::probe_head(input);
+  const auto attributes = fenko::misc_utils::blkid::probe_head(input);
 
   // Bytes past the bound never change the result.
-  if (size > fenko::blkid::kHeadSize) {
-    const auto bounded = fenko::blkid::probe_head(input.first(fenko::blkid::kHeadSize));
+  if (size > fenko::misc_utils::blkid::kHeadSize) {
+    const auto bounded =
+        fenko::misc_utils::blkid::probe_head(input.first(fenko::misc_utils::blkid::kHeadSize));
     FUZZ_CHECK(bounded.size() == attributes.size());
     for (std::size_t i = 0; i < bounded.size(); ++i)
       FUZZ_CHECK(bounded[i].key == attributes[i].key && bounded[i].value == attributes[i].value);
@@ -163,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) FUZZ_CHECK(attributes.empty());
 
   // The type the probe order gives, from the head within the bound.
-  const Bytes head = input.first(std::min(size, fenko::blkid::kHeadSize));
+  const Bytes head = input.first(std::min(size, fenko::misc_utils::blkid::kHeadSize));
   const Test* match = model_match(head);
   FUZZ_CHECK(attributes.empty() == (match == nullptr));
   if (match != nullptr) {
@@ -189,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The line reads back: "head: KEY="..." ..." and one newline at the end.
-    const std::string line = fenko::blkid::result_line("head", attributes);
+    const std::string line = fenko::misc_utils::blkid::result_line("head", attributes);
     FUZZ_CHECK(line.ends_with('\n') && line.find('\n') == line.size() - 1);
     std::string_view rest = std::string_view(line).substr(0, line.size() - 1);
     FUZZ_CHECK(rest.starts_with("head:"));
@@ -211,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The escaping alone, over the raw bytes.
   const std::string_view raw(reinterpret_cast<const char*>(data), size);
-  const std::string escaped = fenko::blkid::escape_value(raw);
+  const std::string escaped = fenko::misc_utils::blkid::escape_value(raw);
   check_escaped(escaped);
   FUZZ_CHECK(unescape(escaped) == raw);
   return 0;

@@ -9,7 +9,7 @@
 #include "schedutils/sched_attr.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using schedutils::sched_attr;
+  using fenko::schedutils::sched_attr;
   if (size < sizeof(sched_attr) + 9) return 0;
   sched_attr in;
   std::memcpy(&in, data, sizeof in);
@@ -17,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::uint32_t min, max;
   std::memcpy(&min, rest + 1, 4);
   std::memcpy(&max, rest + 5, 4);
-  const schedutils::ClampRequest request{
+  const fenko::schedutils::ClampRequest request{
       .min = (rest[0] & 1) ? std::optional(min) : std::nullopt,
       .max = (rest[0] & 2) ? std::optional(max) : std::nullopt,
       .reset = (rest[0] & 4) != 0,
   };
-  const sched_attr out = schedutils::apply_clamps(in, request);
+  const sched_attr out = fenko::schedutils::apply_clamps(in, request);
 
-  constexpr std::uint64_t kMin = schedutils::kUtilClampMin, kMax = schedutils::kUtilClampMax;
+  constexpr std::uint64_t kMin = fenko::schedutils::kUtilClampMin, kMax = fenko::schedutils::kUtilClampMax;
   FUZZ_CHECK(out.size == 56);
   FUZZ_CHECK(out.sched_policy == in.sched_policy && out.sched_nice == in.sched_nice &&
              out.sched_priority == in.sched_priority && out.sched_runtime == in.sched_runtime &&

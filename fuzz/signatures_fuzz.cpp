@@ -11,7 +11,7 @@
 #include "check.hpp"
 #include "misc-utils/signatures.hpp"
 
-namespace sig = fenko::signatures;
+namespace sig = fenko::misc_utils::signatures;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider input(bytes, size);

@@ -10,10 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
   if (!fenko::is_utf8(text)) return 0;  // the program refuses such a file before parsing
-  const auto pid = fenko::uuidd::parse_pid_file(text);
+  const auto pid = fenko::misc_utils::uuidd::parse_pid_file(text);
   if (pid) {
     FUZZ_CHECK(*pid > 0);
-    FUZZ_CHECK(fenko::uuidd::parse_pid_file(fenko::uuidd::pid_file_text(*pid)) == pid);
+    FUZZ_CHECK(fenko::misc_utils::uuidd::parse_pid_file(fenko::misc_utils::uuidd::pid_file_text(*pid)) ==
+               pid);
   }
   return 0;
 }

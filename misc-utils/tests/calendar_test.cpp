@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace cal = fenko::calendar;
+namespace cal = fenko::misc_utils::calendar;
 using cal::YearMonth;
 
 TEST(Calendar, DayNumbersAndWeekdays) {

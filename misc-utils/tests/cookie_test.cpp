@@ -9,8 +9,8 @@
 
 namespace {
 
-using fenko::cookie::cookie_from_words;
-using fenko::cookie::kWords;
+using fenko::misc_utils::cookie::cookie_from_words;
+using fenko::misc_utils::cookie::kWords;
 
 TEST(Cookie, EachWordGivesItsLowFourBits) {
   std::array<std::uint32_t, kWords> words{};
@@ -48,8 +48,8 @@ TEST(Cookie, EveryDigitEquallyOftenAtEveryPosition) {
 }
 
 TEST(Cookie, NewCookiesAreHexAndDiffer) {
-  const auto a = fenko::cookie::new_cookie();
-  const auto b = fenko::cookie::new_cookie();
+  const auto a = fenko::misc_utils::cookie::new_cookie();
+  const auto b = fenko::misc_utils::cookie::new_cookie();
   ASSERT_TRUE(a.has_value());
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(a->size(), 32u);

@@ -36,9 +36,9 @@ fenko::UniqueFd open_read(const std::string& path) {
 }
 
 // The files of the trees given, as the program collects them, in one list.
-std::vector<fenko::FoundFile> found_in(const std::vector<std::string>& starts) {
-  std::vector<fenko::FoundFile> files;
-  for (auto& [size, group] : fenko::collect_files(starts)) {
+std::vector<fenko::misc_utils::FoundFile> found_in(const std::vector<std::string>& starts) {
+  std::vector<fenko::misc_utils::FoundFile> files;
+  for (auto& [size, group] : fenko::misc_utils::collect_files(starts)) {
     for (auto& f : group) files.push_back(std::move(f));
   }
   return files;
@@ -71,13 +71,13 @@ TEST(Duplicates, SameContent) {
       {block, block + "b", false},
   };
   for (const Row& row : rows) {
-    const auto same =
-        fenko::same_content(open_read(dir.write("a", row.a)).get(), open_read(dir.write("b", row.b)).get());
+    const auto same = fenko::misc_utils::same_content(open_read(dir.write("a", row.a)).get(),
+                                                      open_read(dir.write("b", row.b)).get());
     ASSERT_TRUE(same.has_value());
     EXPECT_EQ(*same, row.same) << row.a.size() << " " << row.b.size();
   }
   // A descriptor that cannot be read is the error.
-  const auto unreadable = fenko::same_content(open_read(dir.file("a")).get(), -1);
+  const auto unreadable = fenko::misc_utils::same_content(open_read(dir.file("a")).get(), -1);
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_EQ(unreadable.error().code, EBADF);
 }
@@ -96,7 +96,7 @@ TEST(Duplicates, LargeFilesInBoundedMemory) {
   if (child == 0) {
     const rlimit limit{256ULL << 20, 256ULL << 20};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
-    const auto same = fenko::same_content(a.get(), b.get());
+    const auto same = fenko::misc_utils::same_content(a.get(), b.get());
     ::_exit(same.has_value() && *same ? 0 : 1);
   }
   int status = 0;
@@ -110,16 +110,16 @@ TEST(Duplicates, ReplaceLinks) {
   fenko::testing::write_tree(dir.path(), {{"d/kept", "same"}, {"d/dup", "same"}});
   const auto files = found_in({dir.file("d")});
   ASSERT_EQ(files.size(), 2u);
-  const auto pair = fenko::identical_pair(files[0], files[1]);
+  const auto pair = fenko::misc_utils::identical_pair(files[0], files[1]);
   ASSERT_TRUE(pair.has_value());
-  const auto linked = fenko::replace_with_link(*pair, files[1]);
+  const auto linked = fenko::misc_utils::replace_with_link(*pair, files[1]);
   ASSERT_TRUE(linked.has_value());
   EXPECT_TRUE(*linked);
   EXPECT_EQ(lstat_of(dir.file("d/kept")).st_ino, lstat_of(dir.file("d/dup")).st_ino);
   EXPECT_EQ(lstat_of(dir.file("d/kept")).st_nlink, 2u);
   EXPECT_TRUE(temporaries(dir.path()).empty());
   // Now one file: no longer a pair.
-  EXPECT_FALSE(fenko::identical_pair(files[0], files[1]).has_value());
+  EXPECT_FALSE(fenko::misc_utils::identical_pair(files[0], files[1]).has_value());
 }
 
 TEST(Duplicates, TemporaryNameTakenMovesOn) {
@@ -128,9 +128,9 @@ TEST(Duplicates, TemporaryNameTakenMovesOn) {
   const std::string busy = ".dup.hardlink." + std::to_string(::getpid()) + ".0";
   const auto files = found_in({dir.file("d")});
   dir.write("d/" + busy, "busy");
-  const auto pair = fenko::identical_pair(files[0], files[1]);
+  const auto pair = fenko::misc_utils::identical_pair(files[0], files[1]);
   ASSERT_TRUE(pair.has_value());
-  const auto linked = fenko::replace_with_link(*pair, files[1]);
+  const auto linked = fenko::misc_utils::replace_with_link(*pair, files[1]);
   ASSERT_TRUE(linked.has_value());
   EXPECT_TRUE(*linked);
   EXPECT_EQ(lstat_of(dir.file("d/kept")).st_ino, lstat_of(dir.file("d/dup")).st_ino);
@@ -146,7 +146,7 @@ TEST(Duplicates, WalkOrder) {
   ASSERT_EQ(::symlink("e", dir.file("d/l").c_str()), 0);
   ASSERT_EQ(::symlink("d", dir.file("start").c_str()), 0);
   std::vector<std::string> seen;
-  fenko::walk(dir.file("start"), [&](const fenko::WalkEntry& e) {
+  fenko::misc_utils::walk(dir.file("start"), [&](const fenko::misc_utils::WalkEntry& e) {
     seen.push_back(e.path.substr(dir.path().size()) + " " + std::to_string(e.type >> 12));
     EXPECT_EQ(e.start_length, dir.file("start").size());
   });
@@ -157,7 +157,8 @@ TEST(Duplicates, WalkOrder) {
   EXPECT_LT(at("/start/e 4"), at("/start/e/f 8"));
   EXPECT_LT(at("/start/l 10"), 4);
   seen.clear();
-  fenko::walk(dir.file("missing"), [&](const fenko::WalkEntry& e) { seen.push_back(e.path); });
+  fenko::misc_utils::walk(dir.file("missing"),
+                          [&](const fenko::misc_utils::WalkEntry& e) { seen.push_back(e.path); });
   EXPECT_TRUE(seen.empty());
 }
 
@@ -168,8 +169,8 @@ TEST(Duplicates, WalkRecordsIdentities) {
   fenko::testing::write_tree(dir.path(), {{"d/f", "abc"}, {"l", "->d/f"}});
   const auto files = found_in({dir.file("d"), dir.file("l")});
   ASSERT_EQ(files.size(), 2u);
-  const fenko::FileId f = fenko::file_id(lstat_of(dir.file("d/f")));
-  const fenko::FileId l = fenko::file_id(lstat_of(dir.file("l")));
+  const fenko::misc_utils::FileId f = fenko::misc_utils::file_id(lstat_of(dir.file("d/f")));
+  const fenko::misc_utils::FileId l = fenko::misc_utils::file_id(lstat_of(dir.file("l")));
   EXPECT_EQ(files[0].path, dir.file("d/f"));
   EXPECT_EQ(files[0].id, f);
   EXPECT_EQ(files[0].name_id, f);
@@ -199,21 +200,21 @@ Outcome link_all(const std::vector<std::string>& starts, Point point, const std:
       swap();
     }
   };
-  const auto groups = fenko::collect_files(starts, [&](const fenko::WalkEntry& e) {
+  const auto groups = fenko::misc_utils::collect_files(starts, [&](const fenko::misc_utils::WalkEntry& e) {
     if (e.path == at) once(Point::walk);
   });
   once(Point::walked);
-  const fenko::ReplaceHooks hooks{.opened = [&] { once(Point::opened); },
-                                  .linked = [&] { once(Point::linked); },
-                                  .checked = [&] { once(Point::checked); }};
+  const fenko::misc_utils::ReplaceHooks hooks{.opened = [&] { once(Point::opened); },
+                                              .linked = [&] { once(Point::linked); },
+                                              .checked = [&] { once(Point::checked); }};
   Outcome outcome;
   for (const auto& [size, files] : groups) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       for (std::size_t j = i + 1; j < files.size(); ++j) {
-        const auto pair = fenko::identical_pair(files[i], files[j]);
+        const auto pair = fenko::misc_utils::identical_pair(files[i], files[j]);
         if (!pair) continue;
         once(Point::compared);
-        const auto linked = fenko::replace_with_link(*pair, files[j], hooks);
+        const auto linked = fenko::misc_utils::replace_with_link(*pair, files[j], hooks);
         if (!linked) {
           outcome.errors.push_back(linked.error().text());
         } else if (*linked) {
@@ -498,19 +499,20 @@ TEST(Duplicates, SpecialFilesAreNeverPairs) {
   ASSERT_EQ(::mkfifo(dir.file("d/p2").c_str(), 0644), 0);
   const auto below = [&](const std::string& name) {
     const struct stat st = lstat_of(dir.file("d/" + name));
-    return fenko::FoundFile{dir.file("d/" + name), dir.file("d").size(), fenko::file_id(st),
-                            fenko::file_id(st)};
+    return fenko::misc_utils::FoundFile{dir.file("d/" + name), dir.file("d").size(),
+                                        fenko::misc_utils::file_id(st), fenko::misc_utils::file_id(st)};
   };
   // Given as starting points, links are followed.
   const auto start = [&](const std::string& name) {
     const std::string path = dir.file("d/" + name);
     struct stat st{};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return fenko::FoundFile{path, path.size(), fenko::file_id(st), fenko::file_id(lstat_of(path))};
+    return fenko::misc_utils::FoundFile{path, path.size(), fenko::misc_utils::file_id(st),
+                                        fenko::misc_utils::file_id(lstat_of(path))};
   };
   for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{{"p1", "p2"}, {"z", "f"}}) {
-    EXPECT_FALSE(fenko::identical_pair(below(a), below(b)).has_value()) << a;
-    EXPECT_FALSE(fenko::identical_pair(start(a), start(b)).has_value()) << a;
+    EXPECT_FALSE(fenko::misc_utils::identical_pair(below(a), below(b)).has_value()) << a;
+    EXPECT_FALSE(fenko::misc_utils::identical_pair(start(a), start(b)).has_value()) << a;
   }
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using fenko::blkid::Attribute;
+using fenko::misc_utils::blkid::Attribute;
 
 using Head = std::vector<std::uint8_t>;
 
@@ -36,7 +36,7 @@ Head head_of(std::size_t len, const std::vector<Magic>& magics = {}) {
 // The attributes as one text: TYPE="x" UUID="y" ...
 std::string probe(const Head& head) {
   std::string text;
-  for (const Attribute& a : fenko::blkid::probe_head(head)) {
+  for (const Attribute& a : fenko::misc_utils::blkid::probe_head(head)) {
     if (!text.empty()) text += ' ';
     text += std::string(a.key) + "=\"" + a.value + "\"";
   }
@@ -90,7 +90,7 @@ TEST(FilesystemProbe, EachTestAtTheLengthItNeedsAndOneByteShort) {
     SCOPED_TRACE(r.type + " at " + std::to_string(r.magic.offset));
     EXPECT_EQ(probe(head_of(r.needs, {r.magic})), "TYPE=\"" + r.type + "\"");
     EXPECT_EQ(probe(head_of(r.needs - 1, {r.magic})), "");
-    EXPECT_EQ(probe(head_of(fenko::blkid::kHeadSize, {r.magic})).substr(0, 6 + r.type.size() + 1),
+    EXPECT_EQ(probe(head_of(fenko::misc_utils::blkid::kHeadSize, {r.magic})).substr(0, 6 + r.type.size() + 1),
               "TYPE=\"" + r.type + "\"");
   }
 }
@@ -104,7 +104,7 @@ TEST(FilesystemProbe, ShortHeadsAndNearMisses) {
   const std::vector<Case> cases = {
       {"empty", {}, ""},
       {"three bytes of a magic", head_of(3, {{0, "hsqs"}}), ""},
-      {"zeros", head_of(fenko::blkid::kHeadSize), ""},
+      {"zeros", head_of(fenko::misc_utils::blkid::kHeadSize), ""},
       {"reiser2 in a head one short", head_of(65596, {{65588, "ReIsEr2Fs"}}), ""},
       {"reiser in a head that holds it but not the row's length", head_of(65596, {{65588, "ReIsErFs"}}), ""},
       {"ntfs with three blanks", head_of(11, {{3, "NTFS   x"}}), ""},
@@ -199,10 +199,10 @@ TEST(FilesystemProbe, XfsAndFatLabels) {
 TEST(FilesystemProbe, UuidTextForm) {
   std::array<std::uint8_t, 16> bytes{};
   for (int i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(i);
-  EXPECT_EQ(fenko::blkid::fmt_uuid(bytes), "00010203-0405-0607-0809-0a0b0c0d0e0f");
+  EXPECT_EQ(fenko::misc_utils::blkid::fmt_uuid(bytes), "00010203-0405-0607-0809-0a0b0c0d0e0f");
   bytes.fill(0xAB);
   bytes[15] = 0xF0;
-  EXPECT_EQ(fenko::blkid::fmt_uuid(bytes), "abababab-abab-abab-abab-abababababf0");
+  EXPECT_EQ(fenko::misc_utils::blkid::fmt_uuid(bytes), "abababab-abab-abab-abab-abababababf0");
 }
 
 TEST(FilesystemProbe, LabelTextRule) {
@@ -227,7 +227,7 @@ TEST(FilesystemProbe, LabelTextRule) {
     SCOPED_TRACE(c.field);
     std::span<const std::uint8_t> field(reinterpret_cast<const std::uint8_t*>(c.field.data()),
                                         c.field.size());
-    EXPECT_EQ(fenko::blkid::extract_label(field), c.label);
+    EXPECT_EQ(fenko::misc_utils::blkid::extract_label(field), c.label);
   }
 }
 
@@ -254,34 +254,36 @@ TEST(FilesystemProbe, EscapingForShells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(fenko::blkid::escape_value(c.value), c.escaped);
+    EXPECT_EQ(fenko::misc_utils::blkid::escape_value(c.value), c.escaped);
   }
 }
 
 TEST(FilesystemProbe, ResultLine) {
-  EXPECT_EQ(fenko::blkid::result_line("/dev/sda2", {{"TYPE", "swap"}}), "/dev/sda2: TYPE=\"swap\"\n");
-  EXPECT_EQ(fenko::blkid::result_line("img", {{"TYPE", "vfat"}, {"LABEL", "a\"b\n"}}),
+  EXPECT_EQ(fenko::misc_utils::blkid::result_line("/dev/sda2", {{"TYPE", "swap"}}),
+            "/dev/sda2: TYPE=\"swap\"\n");
+  EXPECT_EQ(fenko::misc_utils::blkid::result_line("img", {{"TYPE", "vfat"}, {"LABEL", "a\"b\n"}}),
             "img: TYPE=\"vfat\" LABEL=\"a\\\"b\\x0a\"\n");
   // A label whose bytes are not UTF-8, through the whole rule.
   Head head = head_of(90, {{82, "FAT32   "}, {71, "\xFF$x"}});
-  EXPECT_EQ(fenko::blkid::result_line("img", fenko::blkid::probe_head(head)),
+  EXPECT_EQ(fenko::misc_utils::blkid::result_line("img", fenko::misc_utils::blkid::probe_head(head)),
             "img: TYPE=\"vfat\" LABEL=\"\xEF\xBF\xBD\\$x\"\n");
 }
 
 TEST(FilesystemProbe, HeadIsBounded) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{3}, fenko::blkid::kHeadSize - 1,
-                           fenko::blkid::kHeadSize, fenko::blkid::kHeadSize + 1, std::size_t{200000}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{3}, fenko::misc_utils::blkid::kHeadSize - 1,
+        fenko::misc_utils::blkid::kHeadSize, fenko::misc_utils::blkid::kHeadSize + 1, std::size_t{200000}}) {
     SCOPED_TRACE(size);
     fenko::UniqueFd fd(::memfd_create("head", MFD_CLOEXEC));
     ASSERT_TRUE(fd);
     ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(size)), 0);
-    auto head = fenko::blkid::read_head(fd.get());
+    auto head = fenko::misc_utils::blkid::read_head(fd.get());
     ASSERT_TRUE(head);
-    EXPECT_EQ(head->size(), std::min(size, fenko::blkid::kHeadSize));
+    EXPECT_EQ(head->size(), std::min(size, fenko::misc_utils::blkid::kHeadSize));
     // The rest stays unread.
     EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), static_cast<off_t>(head->size()));
   }
-  auto bad = fenko::blkid::read_head(-1);
+  auto bad = fenko::misc_utils::blkid::read_head(-1);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().text(), "Bad file descriptor (os error 9)");
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-using fenko::getopt::normalise;
-using fenko::getopt::quoted;
-using fenko::getopt::read_command_line;
+using fenko::misc_utils::getopt::normalise;
+using fenko::misc_utils::getopt::quoted;
+using fenko::misc_utils::getopt::read_command_line;
 
 std::string line_of(const std::vector<std::string>& args) {
   const std::vector<std::string_view> views(args.begin(), args.end());

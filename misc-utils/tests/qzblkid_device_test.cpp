@@ -13,8 +13,7 @@ using fenko::testing::RunOptions;
 using fenko::testing::TempDir;
 
 TEST(BlkidDevice, ProbesALoopDevice) {
-  if (!fenko::testing::have_root() || !fenko::testing::have_loop_devices())
-    GTEST_SKIP() << "needs root and loop devices";
+  skip_unless_loop_devices();
   TempDir dir;
   const std::string image = dir.file("ext.img");
   fenko::testing::make_sparse(image, 1 << 20);

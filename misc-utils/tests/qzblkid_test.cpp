@@ -70,7 +70,7 @@ TEST(Blkid, ProbesTheOperand) {
 }
 
 TEST(Blkid, UnreadableFile) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root to drop privileges";
+  skip_unless_root("dropping privileges");
   TempDir dir;
   const std::string secret = dir.write("secret", "\xCE\xFA\xAD\x1B", 0600);
   RunOptions o;
@@ -84,7 +84,7 @@ TEST(Blkid, UnreadableFile) {
 // Without an operand: every /sys/block entry whose /dev node exists, probed;
 // a node whose read fails is reported and the walk goes on.
 TEST(Blkid, WalksSysBlock) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   RunOptions o;
   o.trees["/sys/block"] = {{"sda/", ""}, {"sdb/", ""}, {"sdc/", ""}, {"sdd/", ""}};
   o.trees["/dev"] = {{"sda", image(4096, 4086, "SWAP-SPACE")}, {"sdb/", ""}, {"sdd", image(100)}};
@@ -107,16 +107,13 @@ TEST(Blkid, WalksSysBlock) {
 }
 
 TEST(Blkid, Help) {
-  fenko::testing::expect_cases("qzblkid", {{"help",
-                                            {"--help"},
-                                            "Locate/print block device attributes\n\n"
-                                            "Usage: qzblkid [DEVICE]\n\n"
-                                            "Arguments:\n"
-                                            "  [DEVICE]  Device to probe\n\n"
-                                            "Options:\n"
-                                            "  -h, --help  Print help\n",
-                                            "",
-                                            0}});
+  fenko::testing::expect_help("qzblkid",
+                              "Locate/print block device attributes\n\n"
+                              "Usage: qzblkid [DEVICE]\n\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  Device to probe\n\n"
+                              "Options:\n"
+                              "  -h, --help  Print help\n");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"a", "b"}, {"-x"}}) {
     SCOPED_TRACE(args[0]);
     fenko::testing::expect_usage_error(fenko::testing::run("qzblkid", args));

@@ -13,7 +13,7 @@
 namespace {
 
 namespace ft = fenko::testing;
-namespace cal = fenko::calendar;
+namespace cal = fenko::misc_utils::calendar;
 using cal::YearMonth;
 
 ft::RunOptions in_utc() {

@@ -35,7 +35,7 @@ RunOptions dev_tree() {
 }
 
 TEST(Findfs, Resolves) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::string uuid = "0a1b2c3d-0000-4000-8000-00000000000f";
   const std::string upper = "0A1B2C3D-0000-4000-8000-00000000000F";
   const std::vector<Case> cases = {
@@ -61,7 +61,7 @@ TEST(Findfs, Resolves) {
 // Each of these names a path that exists; only the refusal of "/" and ".."
 // keeps it from being printed.
 TEST(Findfs, ValuesThatLeaveTheLinkDirectoryAreRefused) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::vector<Case> cases = {
       {"parent", {"LABEL=../x"}, "", unable("LABEL=../x"), 1},
       {"slash inside", {"LABEL=a/b"}, "", unable("LABEL=a/b"), 1},
@@ -74,16 +74,13 @@ TEST(Findfs, ValuesThatLeaveTheLinkDirectoryAreRefused) {
 }
 
 TEST(Findfs, HelpAndUsage) {
-  fenko::testing::expect_cases("qzfindfs", {{"help",
-                                             {"--help"},
-                                             "Find a filesystem by label or UUID\n\n"
-                                             "Usage: qzfindfs <SPEC>\n\n"
-                                             "Arguments:\n"
-                                             "  <SPEC>  LABEL=<label> or UUID=<uuid>\n\n"
-                                             "Options:\n"
-                                             "  -h, --help  Print help\n",
-                                             "",
-                                             0}});
+  fenko::testing::expect_help("qzfindfs",
+                              "Find a filesystem by label or UUID\n\n"
+                              "Usage: qzfindfs <SPEC>\n\n"
+                              "Arguments:\n"
+                              "  <SPEC>  LABEL=<label> or UUID=<uuid>\n\n"
+                              "Options:\n"
+                              "  -h, --help  Print help\n");
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"LABEL=a", "LABEL=b"}, {"-x"}, {"LABEL=\xFF"}}) {
     SCOPED_TRACE(args.empty() ? "no operand" : args[0]);

@@ -56,7 +56,7 @@ RunOptions with_table(const std::string& table) {
 }
 
 TEST(Findmnt, Listing) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::vector<Case> cases = {
       {"whole table in file order", {}, kHeader + kRows, "", 0},
       {"root matches mount point and source",
@@ -90,7 +90,7 @@ TEST(Findmnt, Listing) {
 }
 
 TEST(Findmnt, EmptyTableStillHasItsHeader) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   fenko::testing::expect_cases("qzfindmnt",
                                {{"header alone", {}, kHeader, "", 0}, {"nothing with -J", {"-J"}, "", "", 0}},
                                with_table(""));
@@ -98,7 +98,7 @@ TEST(Findmnt, EmptyTableStillHasItsHeader) {
 
 // A table that cannot be opened: a socket node bound over /proc/self/mounts.
 TEST(Findmnt, UnopenableTable) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   fenko::testing::TempDir dir;
   const std::string socket_path = dir.file("mounts.sock");
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -122,7 +122,7 @@ TEST(Findmnt, UnopenableTable) {
 // hold ESC, BEL and U+009B: the kernel writes them as they are, findmnt in the
 // table's octal form, and TARGET still names them unescaped.
 TEST(Findmnt, ControlCharactersAreEscaped) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   fenko::testing::TempDir dir;
   const std::string name =
       "m\x1b]0;t\x07\xc2\x9b"
@@ -161,19 +161,16 @@ TEST(Findmnt, ControlCharactersAreEscaped) {
 }
 
 TEST(Findmnt, Help) {
-  fenko::testing::expect_cases("qzfindmnt", {{"help",
-                                              {"--help"},
-                                              "Find a filesystem\n\n"
-                                              "Usage: qzfindmnt [OPTIONS] [TARGET]\n\n"
-                                              "Arguments:\n"
-                                              "  [TARGET]  Target mountpoint or device\n\n"
-                                              "Options:\n"
-                                              "  -l, --list  List mode\n"
-                                              "  -J, --json  JSON output\n"
-                                              "  -A, --all   Show all filesystems\n"
-                                              "  -h, --help  Print help\n",
-                                              "",
-                                              0}});
+  fenko::testing::expect_help("qzfindmnt",
+                              "Find a filesystem\n\n"
+                              "Usage: qzfindmnt [OPTIONS] [TARGET]\n\n"
+                              "Arguments:\n"
+                              "  [TARGET]  Target mountpoint or device\n\n"
+                              "Options:\n"
+                              "  -l, --list  List mode\n"
+                              "  -J, --json  JSON output\n"
+                              "  -A, --all   Show all filesystems\n"
+                              "  -h, --help  Print help\n");
 }
 
 TEST(Findmnt, UsageErrors) {

@@ -91,9 +91,7 @@ TEST(Getopt, ShellReadsTheSameWordsBack) {
   RunOptions o;
   o.args = args;
   const auto r = fenko::testing::run_path("/bin/sh", o);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, expected);
+  fenko::testing::expect_result(r, expected, "", 0);
 }
 
 }  // namespace

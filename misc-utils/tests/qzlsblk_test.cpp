@@ -57,7 +57,7 @@ const std::string kSdaMounts =
     "/dev/sda1 /second ext4 rw 0 0\n";
 
 TEST(Lsblk, DiskAndPartition) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const std::string sda = "sda          8:0       0   0     465.8G disk  \n";
   const std::string sda1 = part("sda1", "8:1", "1M", "/mnt/my\\040disk");
   const std::vector<Case> cases = {
@@ -79,7 +79,7 @@ TEST(Lsblk, DiskAndPartition) {
 }
 
 TEST(Lsblk, Columns) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   struct Fixture {
     std::string name;
     Tree tree;
@@ -147,9 +147,7 @@ TEST(Lsblk, Columns) {
     RunOptions o = fixture(f.tree, f.mounts);
     o.args = f.args;
     const RunResult r = fenko::testing::run("qzlsblk", o);
-    EXPECT_EQ(r.out, kHeader + f.rows);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    fenko::testing::expect_result(r, kHeader + f.rows, "", 0);
   }
 }
 
@@ -157,7 +155,7 @@ TEST(Lsblk, Columns) {
 // mount point holding ESC, BEL and U+009B, which the kernel writes as they
 // are: the column shows each of their bytes in the table's octal form.
 TEST(Lsblk, ControlCharactersOfTheMountPointAreEscaped) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   fenko::testing::TempDir dir;
   const std::string name =
       "m\x1b]0;t\x07\xc2\x9b"
@@ -175,7 +173,7 @@ TEST(Lsblk, ControlCharactersOfTheMountPointAreEscaped) {
 
 // The listing order is the directory's: several disks and partitions compared as sets.
 TEST(Lsblk, SeveralDisksInListingOrder) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   const Tree tree = {{"sda/size", "2"}, {"sda/sda1/size", "1"}, {"sda/sda2/size", "1"},
                      {"sdb/size", "4"}, {"sdb/sdb1/size", "2"}, {"loop0/size", "0"}};
   const RunResult r = fenko::testing::run("qzlsblk", fixture(tree));
@@ -198,7 +196,7 @@ TEST(Lsblk, SeveralDisksInListingOrder) {
 }
 
 TEST(Lsblk, UnlistableSysBlock) {
-  if (!fenko::testing::have_root()) GTEST_SKIP() << "needs root for a private mount namespace";
+  skip_unless_root();
   RunOptions o;
   o.trees["/sys"] = {{"block", "a file, not a directory"}};
   fenko::testing::expect_cases(
@@ -210,19 +208,16 @@ TEST(Lsblk, UnlistableSysBlock) {
 }
 
 TEST(Lsblk, HelpAndUsage) {
-  fenko::testing::expect_cases("qzlsblk", {{"help",
-                                            {"--help"},
-                                            "List block devices\n\n"
-                                            "Usage: qzlsblk [OPTIONS] [DEVICE]\n\n"
-                                            "Arguments:\n"
-                                            "  [DEVICE]  Device to list\n\n"
-                                            "Options:\n"
-                                            "  -a, --all    Show all devices\n"
-                                            "  -b, --bytes  Print sizes in bytes\n"
-                                            "  -J, --json   JSON output\n"
-                                            "  -h, --help   Print help\n",
-                                            "",
-                                            0}});
+  fenko::testing::expect_help("qzlsblk",
+                              "List block devices\n\n"
+                              "Usage: qzlsblk [OPTIONS] [DEVICE]\n\n"
+                              "Arguments:\n"
+                              "  [DEVICE]  Device to list\n\n"
+                              "Options:\n"
+                              "  -a, --all    Show all devices\n"
+                              "  -b, --bytes  Print sizes in bytes\n"
+                              "  -J, --json   JSON output\n"
+                              "  -h, --help   Print help\n");
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"sda", "sdb"}, {"-x"}, {"--bytes=1"}, {"\xFF"}}) {
     SCOPED_TRACE(args[0]);

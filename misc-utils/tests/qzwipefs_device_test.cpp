@@ -47,16 +47,17 @@ TEST(Wipefs, BlockDeviceOnALoopDevice) {
     const std::string dev = loop.path();
 
     RunResult res = wipefs(dir, {dev});
-    EXPECT_EQ(res.out, std::string("DEVICE               OFFSET     TYPE                 UUID\n") +
-                           row(dev, "0x00000438", "ext2/ext3/ext4") + row(dev, "0x00000200", "gpt"));
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res,
+                                  std::string("DEVICE               OFFSET     TYPE                 UUID\n") +
+                                      row(dev, "0x00000438", "ext2/ext3/ext4") +
+                                      row(dev, "0x00000200", "gpt"),
+                                  "", 0);
 
     res = wipefs(dir, {"-a", dev});
-    EXPECT_EQ(res.out, dev + ": ext2/ext3/ext4 signature erased at offset 0x438\n" + dev +
-                           ": gpt signature erased at offset 0x200\n");
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res,
+                                  dev + ": ext2/ext3/ext4 signature erased at offset 0x438\n" + dev +
+                                      ": gpt signature erased at offset 0x200\n",
+                                  "", 0);
 
     res = wipefs(dir, {dev});
     EXPECT_EQ(res.out, dev + ": no signature found\n");

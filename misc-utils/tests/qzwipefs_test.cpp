@@ -78,16 +78,12 @@ TEST(Wipefs, ListsEachSignatureWhenTheHeadJustHoldsIt) {
     const std::uint64_t needed = r.offset + r.magic.size();
     make_image(dir, "fits.img", needed, {{r.offset, r.magic}});
     RunResult res = wipefs(dir, {"fits.img"});
-    EXPECT_EQ(res.out, std::string(kHeader) + row("fits.img", r.offset_text, r.type));
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, std::string(kHeader) + row("fits.img", r.offset_text, r.type), "", 0);
 
     // One byte short: the last magic byte is missing and the row is not tested.
     make_image(dir, "short.img", needed - 1, {{r.offset, r.magic.substr(0, r.magic.size() - 1)}});
     res = wipefs(dir, {"short.img"});
-    EXPECT_EQ(res.out, "short.img: no signature found\n");
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, "short.img: no signature found\n", "", 0);
   }
 }
 
@@ -121,9 +117,7 @@ TEST(Wipefs, HeadBoundary) {
     fenko::testing::write_bytes(dir.file("b.img"), c.offset, c.magic.substr(0, c.size - c.offset));
     ASSERT_EQ(fenko::testing::read_bytes(dir.file("b.img")).size(), c.size);
     RunResult res = wipefs(dir, {"b.img"});
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, c.out, "", 0);
   }
 }
 
@@ -164,9 +158,7 @@ TEST(Wipefs, ListsEveryMatchInTableOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
     RunResult res = wipefs(dir, {c.device});
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, c.out, "", 0);
   }
 }
 
@@ -204,9 +196,7 @@ TEST(Wipefs, SeveralDevicesAndFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     RunResult res = wipefs(dir, c.args);
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, c.err);
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, c.out, c.err, 0);
   }
 }
 
@@ -237,9 +227,7 @@ TEST(Wipefs, OptionsThatChangeNothingAndDryRuns) {
     const std::string path = make_image(dir, "d.img", 4096, magics, true);
     const std::string before = fenko::testing::read_bytes(path);
     RunResult res = wipefs(dir, c.args);
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, c.out, "", 0);
     EXPECT_TRUE(same_bytes(fenko::testing::read_bytes(path), before));
   }
 }
@@ -291,9 +279,7 @@ TEST(Wipefs, EraseZeroesOnlyTheMagicBytes) {
     const std::string path = make_image(dir, "e.img", c.size, c.magics, true);
     const std::string before = fenko::testing::read_bytes(path);
     RunResult res = wipefs(dir, c.args);
-    EXPECT_EQ(res.out, c.out);
-    EXPECT_EQ(res.err, "");
-    EXPECT_EQ(res.status, 0);
+    fenko::testing::expect_result(res, c.out, "", 0);
     EXPECT_TRUE(same_bytes(fenko::testing::read_bytes(path), expected_after_erase(before, c.magics)));
 
     res = wipefs(dir, {"e.img"});
@@ -352,25 +338,21 @@ TEST(Wipefs, UsageErrors) {
 }
 
 TEST(Wipefs, Help) {
-  TempDir dir;
-  RunResult res = wipefs(dir, {"--help"});
-  EXPECT_EQ(res.out,
-            "Wipe a signature from a device\n"
-            "\n"
-            "Usage: qzwipefs [OPTIONS] <DEVICES>...\n"
-            "\n"
-            "Arguments:\n"
-            "  <DEVICES>...  Device(s)\n"
-            "\n"
-            "Options:\n"
-            "  -a, --all     Erase all signatures\n"
-            "  -n, --no-act  Don't erase, just list\n"
-            "  -f, --force   Force erasure (even if device is mounted)\n"
-            "  -b, --backup  Output in backup-file format\n"
-            "  -q, --quiet   Quiet mode\n"
-            "  -h, --help    Print help\n");
-  EXPECT_EQ(res.err, "");
-  EXPECT_EQ(res.status, 0);
+  fenko::testing::expect_help("qzwipefs",
+                              "Wipe a signature from a device\n"
+                              "\n"
+                              "Usage: qzwipefs [OPTIONS] <DEVICES>...\n"
+                              "\n"
+                              "Arguments:\n"
+                              "  <DEVICES>...  Device(s)\n"
+                              "\n"
+                              "Options:\n"
+                              "  -a, --all     Erase all signatures\n"
+                              "  -n, --no-act  Don't erase, just list\n"
+                              "  -f, --force   Force erasure (even if device is mounted)\n"
+                              "  -b, --backup  Output in backup-file format\n"
+                              "  -q, --quiet   Quiet mode\n"
+                              "  -h, --help    Print help\n");
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ TEST(Replacement, Expands) {
       {"$é", "$é"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(fenko::expand_replacement(row.replacement, groups, named), row.expanded) << row.replacement;
+    EXPECT_EQ(fenko::misc_utils::expand_replacement(row.replacement, groups, named), row.expanded)
+        << row.replacement;
   }
 }
 

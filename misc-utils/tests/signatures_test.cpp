@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace sig = fenko::signatures;
+namespace sig = fenko::misc_utils::signatures;
 
 // A head of `size` zero bytes with each (offset, bytes) put in place.
 std::string head(std::size_t size, const std::vector<std::pair<std::size_t, std::string>>& parts) {

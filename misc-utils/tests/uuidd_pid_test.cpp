@@ -10,8 +10,8 @@
 
 namespace {
 
-using fenko::uuidd::parse_pid_file;
-using fenko::uuidd::pid_file_text;
+using fenko::misc_utils::uuidd::parse_pid_file;
+using fenko::misc_utils::uuidd::pid_file_text;
 
 TEST(UuiddPid, WrittenAsDecimalAndNewline) {
   EXPECT_EQ(pid_file_text(1), "1\n");

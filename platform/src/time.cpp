@@ -21,9 +21,6 @@ constexpr std::array<std::string_view, 12> kMonths = {"January",   "February", "
 std::string_view weekday_name(int weekday) {
   return weekday >= 0 && weekday < 7 ? kWeekdays[static_cast<std::size_t>(weekday)] : "?";
 }
-std::string_view month_name(int month) {
-  return month >= 1 && month <= 12 ? kMonths[static_cast<std::size_t>(month - 1)] : "?";
-}
 
 CalendarTime from_tm(const struct tm& tm, std::int64_t seconds) {
   CalendarTime t;
@@ -75,6 +72,10 @@ void load_zone() {
 }
 
 }  // namespace
+
+std::string_view month_name(int month) {
+  return month >= 1 && month <= 12 ? kMonths[static_cast<std::size_t>(month - 1)] : "?";
+}
 
 Result<CalendarTime> local_time(std::int64_t seconds) {
   load_zone();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +116,12 @@ TEST(Time, FieldsOfTheCalendar) {
   EXPECT_EQ(t->year_day, 59);
   EXPECT_EQ(t->seconds, 951782400);
   EXPECT_EQ(t->utc_offset, 0);
+}
+
+TEST(Time, MonthNames) {
+  const std::vector<std::pair<int, std::string_view>> cases = {
+      {1, "January"}, {2, "February"}, {9, "September"}, {12, "December"}, {0, "?"}, {13, "?"}, {-1, "?"}};
+  for (const auto& [month, name] : cases) EXPECT_EQ(fenko::month_name(month), name) << month;
 }
 
 TEST(Time, YearsThatDoNotFitAreAnError) {

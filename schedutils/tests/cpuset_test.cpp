@@ -36,7 +36,8 @@ TEST(ParseMask, HexWithPrefixesOrTheEightFirstCpus) {
       {"00x3", 0xff},
       {"+0x3", 0xff},
   };
-  for (const auto& c : cases) EXPECT_EQ(schedutils::parse_mask(c.text), c.mask) << "text: [" << c.text << "]";
+  for (const auto& c : cases)
+    EXPECT_EQ(fenko::schedutils::parse_mask(c.text), c.mask) << "text: [" << c.text << "]";
 }
 
 TEST(ParseCpuList, ItemsAndRangesNeverFail) {
@@ -66,7 +67,7 @@ TEST(ParseCpuList, ItemsAndRangesNeverFail) {
       {"18446744073709551615-63", 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(schedutils::parse_cpu_list(c.text), c.mask) << "text: [" << c.text << "]";
+    EXPECT_EQ(fenko::schedutils::parse_affinity_list(c.text), c.mask) << "text: [" << c.text << "]";
 }
 
 struct WriteCase {
@@ -87,15 +88,15 @@ TEST(CpuSetText, WrittenForms) {
       {1, "0", "1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(schedutils::mask_to_cpu_list(c.mask), c.list) << c.hex;
-    EXPECT_EQ(schedutils::mask_to_hex(c.mask), c.hex) << c.hex;
-    EXPECT_EQ(schedutils::parse_cpu_list(c.list), c.mask) << c.hex;
-    EXPECT_EQ(schedutils::parse_mask(c.hex), c.mask) << c.hex;
+    EXPECT_EQ(fenko::schedutils::mask_to_cpu_list(c.mask), c.list) << c.hex;
+    EXPECT_EQ(fenko::schedutils::mask_to_hex(c.mask), c.hex) << c.hex;
+    EXPECT_EQ(fenko::schedutils::parse_affinity_list(c.list), c.mask) << c.hex;
+    EXPECT_EQ(fenko::schedutils::parse_mask(c.hex), c.mask) << c.hex;
   }
 }
 
 TEST(CpuSetText, KernelSetKeepsCpusZeroToSixtyThree) {
-  const cpu_set_t all = schedutils::to_cpu_set(~std::uint64_t{0});
+  const cpu_set_t all = fenko::schedutils::to_cpu_set(~std::uint64_t{0});
   EXPECT_EQ(sizeof all, 128u);
   EXPECT_EQ(CPU_COUNT(&all), 64);
   EXPECT_FALSE(CPU_ISSET(64, &all));
@@ -104,11 +105,11 @@ TEST(CpuSetText, KernelSetKeepsCpusZeroToSixtyThree) {
   CPU_SET(0, &set);
   CPU_SET(70, &set);
   CPU_SET(1023, &set);
-  EXPECT_EQ(schedutils::to_mask(set), 1u);
+  EXPECT_EQ(fenko::schedutils::to_mask(set), 1u);
   CPU_SET(63, &set);
-  EXPECT_EQ(schedutils::to_mask(set), (std::uint64_t{1} << 63) | 1);
-  const cpu_set_t back = schedutils::to_cpu_set(0xaf);
-  EXPECT_EQ(schedutils::to_mask(back), 0xafu);
+  EXPECT_EQ(fenko::schedutils::to_mask(set), (std::uint64_t{1} << 63) | 1);
+  const cpu_set_t back = fenko::schedutils::to_cpu_set(0xaf);
+  EXPECT_EQ(fenko::schedutils::to_mask(back), 0xafu);
   EXPECT_EQ(CPU_COUNT(&back), 6);
 }
 

@@ -27,17 +27,17 @@ TEST(IoprioValue, PackedInThirtyTwoBitsWithoutRangeChecks) {
       {INT32_MIN, 1, 1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(schedutils::ioprio_value(c.io_class, c.data), c.value)
+    EXPECT_EQ(fenko::schedutils::ioprio_value(c.io_class, c.data), c.value)
         << c.io_class.value_or(-99) << " " << c.data.value_or(-99);
 }
 
 TEST(IoprioValue, ClassNamesAndFields) {
   const std::string names[] = {"none", "realtime", "best-effort", "idle", "unknown", "unknown"};
-  for (std::uint32_t c = 0; c < 6; ++c) EXPECT_EQ(schedutils::ioprio_class_name(c), names[c]);
-  EXPECT_EQ(schedutils::ioprio_class_name(0xffffffff), "unknown");
-  EXPECT_EQ(schedutils::ioprio_class(0x6007), 3u);
-  EXPECT_EQ(schedutils::ioprio_data(0x6007), 7u);
-  EXPECT_EQ(schedutils::ioprio_data(0x7fff), 0x1fffu);
+  for (std::uint32_t c = 0; c < 6; ++c) EXPECT_EQ(fenko::schedutils::ioprio_class_name(c), names[c]);
+  EXPECT_EQ(fenko::schedutils::ioprio_class_name(0xffffffff), "unknown");
+  EXPECT_EQ(fenko::schedutils::ioprio_class(0x6007), 3u);
+  EXPECT_EQ(fenko::schedutils::ioprio_data(0x6007), 7u);
+  EXPECT_EQ(fenko::schedutils::ioprio_data(0x7fff), 0x1fffu);
 }
 
 }  // namespace

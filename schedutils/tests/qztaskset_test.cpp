@@ -20,11 +20,11 @@ std::uint64_t affinity_of(pid_t pid) {
   cpu_set_t set;
   CPU_ZERO(&set);
   EXPECT_EQ(sched_getaffinity(pid, sizeof set, &set), 0);
-  return schedutils::to_mask(set);
+  return fenko::schedutils::to_mask(set);
 }
 
 void set_affinity(pid_t pid, std::uint64_t mask) {
-  const cpu_set_t set = schedutils::to_cpu_set(mask);
+  const cpu_set_t set = fenko::schedutils::to_cpu_set(mask);
   ASSERT_EQ(sched_setaffinity(pid, sizeof set, &set), 0);
 }
 

@@ -13,12 +13,12 @@
 
 namespace {
 
+using fenko::schedutils::sched_attr;
 using fenko::testing::CommandPath;
 using fenko::testing::FenceRule;
 using fenko::testing::run;
 using fenko::testing::RunOptions;
 using fenko::testing::SleepingChild;
-using schedutils::sched_attr;
 
 sched_attr attr_of(pid_t pid) {
   sched_attr attr{};
@@ -132,9 +132,7 @@ TEST_F(Uclampset, RangeErrorsComeBeforeAnySystemCall) {
     o.fence.push_back(FenceRule{.syscall = "sched_getattr", .error = 0});
     const auto r = run("qzuclampset", o);
     const std::string value = args[0] == "-R" ? "2000" : "1025";
-    EXPECT_EQ(r.err, "uclampset: value " + value + " out of range 0-1024\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 1);
+    fenko::testing::expect_result(r, "", "uclampset: value " + value + " out of range 0-1024\n", 1);
     EXPECT_TRUE(r.fenced.empty());
   }
   // Also before a query of another process.

@@ -8,8 +8,8 @@
 
 namespace {
 
-using schedutils::ClampRequest;
-using schedutils::sched_attr;
+using fenko::schedutils::ClampRequest;
+using fenko::schedutils::sched_attr;
 
 TEST(ClampRange, MinIsCheckedFirstAndBothBoundsAreInclusive) {
   struct Case {
@@ -27,7 +27,7 @@ TEST(ClampRange, MinIsCheckedFirstAndBothBoundsAreInclusive) {
       {"reset does not skip the check", {.min = 2000, .reset = true}, 2000},
       {"largest", {.max = 4294967295u}, 4294967295u},
   };
-  for (const auto& c : cases) EXPECT_EQ(schedutils::clamp_out_of_range(c.request), c.bad) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(fenko::schedutils::clamp_out_of_range(c.request), c.bad) << c.name;
 }
 
 sched_attr as_read() {
@@ -60,7 +60,7 @@ TEST(ApplyClamps, OnlyTheClampFieldsAndFlagsChange) {
       {"reset wins over min and max", {.min = 100, .max = 200, .reset = true}, 0x101, 0, 1024},
   };
   for (const auto& c : cases) {
-    const sched_attr out = schedutils::apply_clamps(as_read(), c.request);
+    const sched_attr out = fenko::schedutils::apply_clamps(as_read(), c.request);
     EXPECT_EQ(out.size, 56u) << c.name;
     EXPECT_EQ(out.sched_policy, 3u) << c.name;
     EXPECT_EQ(out.sched_flags, c.flags) << c.name;

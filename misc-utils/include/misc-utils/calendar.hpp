@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::calendar {
+namespace fenko::misc_utils::calendar {
 
 struct YearMonth {
   std::int64_t year = 1970;
@@ -27,9 +27,6 @@ unsigned days_in_month(YearMonth month);
 YearMonth previous_month(YearMonth month);
 YearMonth next_month(YearMonth month);
 
-// "January" to "December" for 1 to 12.
-std::string_view month_name(unsigned month);
-
 // The text in a field of `width` characters: half the padding, rounded
 // down, on the left and the rest on the right; a longer text unpadded.
 std::string centred(std::string_view text, std::size_t width);
@@ -40,4 +37,4 @@ std::string centred(std::string_view text, std::size_t width);
 // after the last day. Every line ends with "\n".
 std::string month_layout(YearMonth month, bool monday_first);
 
-}  // namespace fenko::calendar
+}  // namespace fenko::misc_utils::calendar

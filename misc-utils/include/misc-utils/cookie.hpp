@@ -8,7 +8,7 @@
 
 #include "fenko/error.hpp"
 
-namespace fenko::cookie {
+namespace fenko::misc_utils::cookie {
 
 inline constexpr std::size_t kWords = 32;
 
@@ -20,4 +20,4 @@ std::string cookie_from_words(const std::array<std::uint32_t, kWords>& words);
 // the error is that of the system call.
 Result<std::string> new_cookie();
 
-}  // namespace fenko::cookie
+}  // namespace fenko::misc_utils::cookie

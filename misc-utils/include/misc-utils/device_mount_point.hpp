@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko {
+namespace fenko::misc_utils {
 
 // In a mount table held whole as UTF-8 text: the second field of the first line
 // that has at least two fields and whose first field is exactly `device`,
@@ -16,4 +16,4 @@ std::string mountpoint_in_table(std::string_view table, std::string_view device)
 // UTF-8 as a whole gives empty text.
 std::string find_mountpoint(std::string_view device, const std::string& table_path = "/proc/mounts");
 
-}  // namespace fenko
+}  // namespace fenko::misc_utils

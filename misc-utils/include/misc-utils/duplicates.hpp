@@ -18,7 +18,7 @@
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"
 
-namespace fenko {
+namespace fenko::misc_utils {
 
 // The identity of a file: its device and inode.
 struct FileId {
@@ -111,4 +111,4 @@ struct ReplaceHooks {
 Result<bool> replace_with_link(const IdenticalPair& pair, const FoundFile& duplicate,
                                const ReplaceHooks& hooks = {});
 
-}  // namespace fenko
+}  // namespace fenko::misc_utils

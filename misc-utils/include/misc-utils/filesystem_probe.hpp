@@ -36,7 +36,7 @@
 
 #include "fenko/error.hpp"
 
-namespace fenko::blkid {
+namespace fenko::misc_utils::blkid {
 
 // Bytes 0 to 65607: the highest byte any test examines is 65607.
 inline constexpr std::size_t kHeadSize = 65608;
@@ -72,4 +72,4 @@ std::string escape_value(std::string_view value);
 // "{path}: KEY=\"value\" ..." and a newline; the path as given.
 std::string result_line(std::string_view path, const std::vector<Attribute>& attributes);
 
-}  // namespace fenko::blkid
+}  // namespace fenko::misc_utils::blkid

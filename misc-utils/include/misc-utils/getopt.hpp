@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::getopt {
+namespace fenko::misc_utils::getopt {
 
 struct ParsedGetopt {
   std::string optstring;
@@ -27,4 +27,4 @@ std::string quoted(std::string_view text);
 // joined by blanks, "\n".
 std::string normalise(const ParsedGetopt& parsed);
 
-}  // namespace fenko::getopt
+}  // namespace fenko::misc_utils::getopt

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko {
+namespace fenko::misc_utils {
 
 // `groups[i]` is the text of group i (0 the whole match), no value for a
 // group that took no part; `named` maps a group name to its number.
@@ -21,4 +21,4 @@ std::string expand_replacement(std::string_view replacement,
                                std::span<const std::optional<std::string_view>> groups,
                                const std::map<std::string, int>& named);
 
-}  // namespace fenko
+}  // namespace fenko::misc_utils

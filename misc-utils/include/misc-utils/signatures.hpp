@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fenko::signatures {
+namespace fenko::misc_utils::signatures {
 
 struct Signature {
   std::string_view magic;
@@ -43,4 +43,4 @@ inline constexpr std::size_t kHeadSize = 65609;
 // head (the first bytes of a device, of any length) and matches it.
 std::vector<const Signature*> find_signatures(std::string_view head);
 
-}  // namespace fenko::signatures
+}  // namespace fenko::misc_utils::signatures

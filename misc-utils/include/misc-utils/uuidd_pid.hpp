@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace fenko::uuidd {
+namespace fenko::misc_utils::uuidd {
 
 // The text the daemon writes: "{pid}\n".
 std::string pid_file_text(std::int32_t pid);
@@ -16,4 +16,4 @@ std::string pid_file_text(std::int32_t pid);
 // than 0. Anything else: no value.
 std::optional<std::int32_t> parse_pid_file(std::string_view text);
 
-}  // namespace fenko::uuidd
+}  // namespace fenko::misc_utils::uuidd

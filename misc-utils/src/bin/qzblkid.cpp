@@ -26,15 +26,15 @@ struct Args {
 void probe_device(const std::string& path) {
   auto head = [&]() -> fenko::Result<std::vector<std::uint8_t>> {
     auto fd = FENKO_TRY(fenko::open_file(path, O_RDONLY));
-    return fenko::blkid::read_head(fd.get());
+    return fenko::misc_utils::blkid::read_head(fd.get());
   }();
   if (!head) {
     fenko::warn("{}: {}", path, head.error());
     return;
   }
-  const auto attributes = fenko::blkid::probe_head(*head);
+  const auto attributes = fenko::misc_utils::blkid::probe_head(*head);
   if (attributes.empty()) return;
-  fenko::out_str(fenko::blkid::result_line(path, attributes));
+  fenko::out_str(fenko::misc_utils::blkid::result_line(path, attributes));
 }
 
 }  // namespace

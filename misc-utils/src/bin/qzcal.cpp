@@ -11,7 +11,7 @@
 
 namespace {
 
-using fenko::calendar::YearMonth;
+using fenko::misc_utils::calendar::YearMonth;
 
 struct Args {
   bool three = false;
@@ -26,7 +26,7 @@ bool is_printable_year(std::int64_t year) {
 }
 
 void print_month(YearMonth month, bool monday_first) {
-  fenko::out_str(fenko::calendar::month_layout(month, monday_first));
+  fenko::out_str(fenko::misc_utils::calendar::month_layout(month, monday_first));
 }
 
 }  // namespace
@@ -49,13 +49,12 @@ int main(int argc, char** argv) {
       .operand(args.year, {.id = "year", .help = "Year"})
       .parse(argc, argv);
 
-  const auto today = fenko::local_time(fenko::wall_clock_now().seconds);
-  if (!today) fenko::fail("{}", today.error());
+  const auto today = fenko::or_fail(fenko::local_time(fenko::wall_clock_now().seconds));
 
   // The year and month the output is built around; the month may still name
   // no month here (0, or 13 and above with a year).
-  std::int64_t year = today->year;
-  std::uint32_t month = static_cast<std::uint32_t>(today->month);
+  std::int64_t year = today.year;
+  std::uint32_t month = static_cast<std::uint32_t>(today.month);
   if (args.year) {
     year = *args.year;
     month = *args.month;
@@ -70,15 +69,15 @@ int main(int argc, char** argv) {
   if (!args.year_mode && (month == 0 || month >= 13))
     fenko::fail("month {} is not in the range 1 to 12", month);
   const YearMonth chosen{year, args.year_mode ? 1 : month};
-  const YearMonth before = fenko::calendar::previous_month(chosen);
-  const YearMonth after = fenko::calendar::next_month(chosen);
+  const YearMonth before = fenko::misc_utils::calendar::previous_month(chosen);
+  const YearMonth after = fenko::misc_utils::calendar::next_month(chosen);
   if (!args.year_mode && args.three) {
     for (const YearMonth& m : {before, after})
       if (!is_printable_year(m.year)) fenko::fail("year {} is out of range", m.year);
   }
 
   if (args.year_mode) {
-    fenko::out("{}\n", fenko::calendar::centred(std::to_string(year), 64));
+    fenko::out("{}\n", fenko::misc_utils::calendar::centred(std::to_string(year), 64));
     for (unsigned m = 1; m <= 12; ++m) {
       print_month({year, m}, args.monday);
       fenko::out_str("\n");

@@ -46,12 +46,11 @@ int main(int argc, char** argv) {
       .flag(args.all, {.id = "all", .short_name = 'A', .help = "Show all filesystems"})
       .parse(argc, argv);
 
-  auto table = fenko::open_file(std::string(kMountTable), O_RDONLY);
-  if (!table) fenko::fail("{}", table.error());
+  const fenko::UniqueFd table = fenko::or_fail(fenko::open_file(std::string(kMountTable), O_RDONLY));
 
   // The header stands before the first line is read.
   if (!args.json) print_row("TARGET", "SOURCE", "FSTYPE", "OPTIONS");
-  fenko::read_mount_entries(table->get(), [&args](const fenko::MountEntry& e) {
+  fenko::read_mount_entries(table.get(), [&args](const fenko::MountEntry& e) {
     if (args.target && e.target != *args.target && e.source != *args.target) return;
     print_row(e.target, e.source, e.fs_type, e.options);
   });

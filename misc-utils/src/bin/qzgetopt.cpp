@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
   // Argument 0 is left out; a vector without it counts as no arguments.
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  fenko::out_str(fenko::getopt::normalise(fenko::getopt::read_command_line(args)));
+  fenko::out_str(fenko::misc_utils::getopt::normalise(fenko::misc_utils::getopt::read_command_line(args)));
   fenko::exit(0);
 }

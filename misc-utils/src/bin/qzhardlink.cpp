@@ -19,7 +19,7 @@ struct Args {
 
 // The path for a person's terminal: the starting point as given, the names
 // found below it with their controls masked.
-std::string shown(const fenko::FoundFile& f) {
+std::string shown(const fenko::misc_utils::FoundFile& f) {
   return f.path.substr(0, f.start_length) + fenko::mask_controls(f.path.substr(f.start_length));
 }
 
@@ -35,16 +35,16 @@ int main(int argc, char** argv) {
       .operands(args.directories, {.id = "directories", .help = "Directories to process"})
       .parse(argc, argv);
 
-  const auto groups = fenko::collect_files(args.directories);
+  const auto groups = fenko::misc_utils::collect_files(args.directories);
   std::uint64_t count = 0;
   for (const auto& [size, files] : groups) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       for (std::size_t j = i + 1; j < files.size(); ++j) {
-        const auto pair = fenko::identical_pair(files[i], files[j]);
+        const auto pair = fenko::misc_utils::identical_pair(files[i], files[j]);
         if (!pair) continue;
         if (args.verbose || args.dry_run) fenko::err("{} => {}\n", shown(files[j]), shown(files[i]));
         if (args.dry_run) continue;
-        const auto linked = fenko::replace_with_link(*pair, files[j]);
+        const auto linked = fenko::misc_utils::replace_with_link(*pair, files[j]);
         if (!linked) {
           fenko::warn("{}", linked.error());
         } else if (*linked) {

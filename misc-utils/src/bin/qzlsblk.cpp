@@ -11,6 +11,7 @@
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
 #include "fenko/text.hpp"
+#include "misc-utils/block_listing.hpp"
 #include "misc-utils/device_mount_point.hpp"
 
 namespace {
@@ -30,10 +31,10 @@ std::string read_sysfs(const std::string& path) {
   return fenko::read_attribute(path).value_or("");
 }
 
-// The size text of a sector count as the `size` attribute gives it; a value
-// that does not parse counts 0 sectors.
+// The SIZE column of a `size` attribute: bytes in decimal, or the
+// human-readable size.
 std::string size_text(std::string_view sectors, bool bytes) {
-  const std::uint64_t size = fenko::parse_u64(sectors).value_or(0) * 512;
+  const std::uint64_t size = fenko::misc_utils::lsblk::size_bytes(sectors);
   return bytes ? std::to_string(size) : fenko::format_size(size);
 }
 
@@ -50,15 +51,13 @@ void print_row(std::string_view name, std::string_view dev, std::string_view rm,
 
 void print_partitions(const std::string& disk, bool bytes) {
   const std::string disk_dir = std::string(kSysBlock) + "/" + disk;
-  auto entries = fenko::list_directory(disk_dir);
+  const auto entries = fenko::list_directory(disk_dir);
   if (!entries) return;
-  for (const std::string& entry : *entries) {
-    const std::string part = fenko::utf8_lossy(entry);
-    if (!part.starts_with(disk)) continue;
+  for (const std::string& part : fenko::misc_utils::lsblk::partition_names(disk, *entries)) {
     const std::string dev = read_sysfs(disk_dir + "/" + part + "/dev");
     const std::string size = read_sysfs(disk_dir + "/" + part + "/size");
     print_row("├─" + fenko::pad_right(part, 10), dev, "", "", size_text(size, bytes), "part",
-              fenko::find_mountpoint("/dev/" + part));
+              fenko::misc_utils::find_mountpoint("/dev/" + part));
   }
 }
 
@@ -79,15 +78,14 @@ int main(int argc, char** argv) {
   fenko::out("{} {} {} {} {} {} {}\n", fenko::pad_right("NAME", 12), fenko::pad_right("MAJ:MIN", 6),
              fenko::pad_right("RM", 4), fenko::pad_right("RO", 3), fenko::pad_left("SIZE", 10),
              fenko::pad_right("TYPE", 5), "MOUNTPOINTS");
-  auto disks = fenko::list_directory(std::string(kSysBlock));
-  if (!disks) fenko::fail("{}", disks.error());
+  const auto disks = fenko::or_fail(fenko::list_directory(std::string(kSysBlock)));
 
   std::optional<std::string_view> wanted;
   if (args.device) {
     wanted = *args.device;
     if (wanted->starts_with("/dev/")) wanted->remove_prefix(5);
   }
-  for (const std::string& entry : *disks) {
+  for (const std::string& entry : disks) {
     const std::string name = fenko::utf8_lossy(entry);
     const std::string dir = std::string(kSysBlock) + "/" + name;
     if (!args.all && name.starts_with("loop") && read_sysfs(dir + "/size") == "0") continue;
@@ -97,7 +95,7 @@ int main(int argc, char** argv) {
     const std::string removable = read_sysfs(dir + "/removable");
     const std::string size = read_sysfs(dir + "/size");
     print_row(name, dev, removable, ro, size_text(size, args.bytes), "disk",
-              fenko::find_mountpoint("/dev/" + name));
+              fenko::misc_utils::find_mountpoint("/dev/" + name));
     print_partitions(name, args.bytes);
   }
   return 0;

@@ -26,13 +26,12 @@ int main(int argc, char** argv) {
              {.id = "file", .short_name = 'f', .help = "Use file as additional source of randomness"})
       .parse(argc, argv);
 
-  auto cookie = fenko::cookie::new_cookie();
-  if (!cookie) fenko::fail("{}", cookie.error());
+  const auto cookie = fenko::or_fail(fenko::misc_utils::cookie::new_cookie());
   if (args.verbose) {
     // Fixed texts: the file is named, never opened.
     fenko::err("Got 128 bytes from /dev/urandom\n");
     if (args.file) fenko::err("Got additional input from {}\n", *args.file);
   }
-  fenko::out("{}\n", *cookie);
+  fenko::out("{}\n", cookie);
   fenko::exit(0);
 }

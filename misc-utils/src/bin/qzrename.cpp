@@ -46,7 +46,7 @@ std::string new_name_of(const re2::RE2& re, std::string_view name, std::string_v
                                         : std::optional<std::string_view>({g.data(), g.size()}));
   }
   std::string result(name.substr(0, start));
-  result += fenko::expand_replacement(replacement, spans, re.NamedCapturingGroups());
+  result += fenko::misc_utils::expand_replacement(replacement, spans, re.NamedCapturingGroups());
   result += name.substr(start + groups[0].size());
   return result;
 }

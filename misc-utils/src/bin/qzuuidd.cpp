@@ -54,7 +54,7 @@ bool runs_this_program(std::int32_t pid) {
 [[noreturn]] void stop_daemon() {
   const auto text = fenko::read_text_file(std::string(kPidPath));
   if (!text) kill_failed(text.error().text());
-  const auto pid = fenko::uuidd::parse_pid_file(*text);
+  const auto pid = fenko::misc_utils::uuidd::parse_pid_file(*text);
   if (!pid) kill_failed("invalid pid file");
   // The pid file may outlive its daemon, and its number may since have gone
   // to another process: only a live process of this program is signalled.
@@ -87,17 +87,19 @@ void detach() {
   if (pid < 0) fenko::exit(1);
   if (pid > 0) fenko::exit(0);
   fenko::new_session();
-  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0) return;
-  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
-  if (null > 2) ::close(null);
+  auto null = fenko::open_file("/dev/null", O_RDWR);
+  if (!null) return;
+  for (int fd = 0; fd <= 2; ++fd) ::dup2(null->get(), fd);
+  // Opened as one of the standard streams, it stays open as that stream.
+  if (null->get() <= 2) (void)null->release();
 }
 
 // "{pid}\n" in the pid file; a failure leaves the daemon without one.
 void write_pid_file() {
   auto file = fenko::open_file(std::string(kPidPath), O_WRONLY | O_CREAT | O_TRUNC);
   if (!file) return;
-  (void)fenko::write_all(file->get(), fenko::uuidd::pid_file_text(static_cast<std::int32_t>(::getpid())));
+  (void)fenko::write_all(file->get(),
+                         fenko::misc_utils::uuidd::pid_file_text(static_cast<std::int32_t>(::getpid())));
 }
 
 // The request byte of a connection; no value when the connection ended, the
@@ -135,15 +137,14 @@ fenko::Result<void> serve(int listener) {
 
 [[noreturn]] void run_daemon(bool foreground) {
   ::unlink(kSocketPath.data());
-  auto listener = listen_socket();
-  if (!listener) fenko::fail("bind {}: {}", kSocketPath, listener.error());
+  fenko::UniqueFd listener = fenko::or_fail(listen_socket(), "bind {}", kSocketPath);
   if (!foreground) detach();
   write_pid_file();
-  const auto served = serve(listener->get());
+  const auto served = serve(listener.get());
   ::unlink(kSocketPath.data());
   ::unlink(kPidPath.data());
-  *listener = fenko::UniqueFd();
-  if (!served) fenko::fail("{}", served.error());
+  listener = fenko::UniqueFd();
+  fenko::or_fail(served);
   fenko::exit(0);
 }
 
@@ -165,9 +166,8 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   if (args.random || args.time) {
-    auto uuid = args.random ? fenko::new_uuid_v4() : fenko::new_uuid_v1();
-    if (!uuid) fenko::fail("{}", uuid.error());
-    fenko::out("{}\n", uuid->text());
+    const auto uuid = fenko::or_fail(args.random ? fenko::new_uuid_v4() : fenko::new_uuid_v1());
+    fenko::out("{}\n", uuid.text());
     fenko::exit(0);
   }
   if (args.kill) stop_daemon();

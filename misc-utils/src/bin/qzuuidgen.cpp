@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
       .parse(argc, argv);
 
   // "-r" changes nothing: a random UUID is the default.
-  auto uuid = args.time ? fenko::new_uuid_v1() : fenko::new_uuid_v4();
-  if (!uuid) fenko::fail("{}", uuid.error());
-  fenko::out("{}\n", uuid->text());
+  const auto uuid = fenko::or_fail(args.time ? fenko::new_uuid_v1() : fenko::new_uuid_v4());
+  fenko::out("{}\n", uuid.text());
   fenko::exit(0);
 }

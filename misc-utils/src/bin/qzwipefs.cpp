@@ -27,12 +27,12 @@ struct Args {
   std::vector<std::string> devices;
 };
 
-using fenko::signatures::Signature;
+using fenko::misc_utils::signatures::Signature;
 
 // The first kHeadSize bytes of the device, or all of it when it is shorter.
 fenko::Result<std::string> read_head(const std::string& device) {
   auto fd = FENKO_TRY(fenko::open_file(device, O_RDONLY));
-  std::string head(fenko::signatures::kHeadSize, '\0');
+  std::string head(fenko::misc_utils::signatures::kHeadSize, '\0');
   head.resize(FENKO_TRY(fenko::read_full(fd.get(), head.data(), head.size())));
   return head;
 }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
       fenko::warn("{}: {}", device, head.error());
       continue;
     }
-    const auto found = fenko::signatures::find_signatures(*head);
+    const auto found = fenko::misc_utils::signatures::find_signatures(*head);
     if (found.empty()) {
       if (!args.quiet) fenko::out("{}: no signature found\n", device);
       continue;

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include "fenko/time.hpp"
 
-namespace fenko::calendar {
+namespace fenko::misc_utils::calendar {
 namespace {
 
 // Division rounding towards minus infinity.
@@ -47,13 +47,6 @@ unsigned days_in_month(YearMonth m) {
                                days_from_civil(m.year, m.month, 1));
 }
 
-std::string_view month_name(unsigned month) {
-  static constexpr std::array<std::string_view, 12> kNames = {
-      "January", "February", "March",     "April",   "May",      "June",
-      "July",    "August",   "September", "October", "November", "December"};
-  return kNames.at(month - 1);
-}
-
 std::string centred(std::string_view text, std::size_t width) {
   if (text.size() >= width) return std::string(text);
   const std::size_t padding = width - text.size();
@@ -64,7 +57,7 @@ std::string centred(std::string_view text, std::size_t width) {
 }
 
 std::string month_layout(YearMonth m, bool monday_first) {
-  std::string out = centred(fmt::format("{} {}", month_name(m.month), m.year), 20);
+  std::string out = centred(fmt::format("{} {}", fenko::month_name(static_cast<int>(m.month)), m.year), 20);
   out += '\n';
   out += monday_first ? "Mo Tu We Th Fr Sa Su\n" : "Su Mo Tu We Th Fr Sa\n";
   const unsigned first = weekday(days_from_civil(m.year, m.month, 1));
@@ -80,4 +73,4 @@ std::string month_layout(YearMonth m, bool monday_first) {
   return out;
 }
 
-}  // namespace fenko::calendar
+}  // namespace fenko::misc_utils::calendar

@@ -5,7 +5,7 @@
 #include "fenko/bytes.hpp"
 #include "fenko/random.hpp"
 
-namespace fenko::cookie {
+namespace fenko::misc_utils::cookie {
 
 std::string cookie_from_words(const std::array<std::uint32_t, kWords>& words) {
   constexpr std::string_view kDigits = "0123456789abcdef";
@@ -24,4 +24,4 @@ Result<std::string> new_cookie() {
   return cookie_from_words(words);
 }
 
-}  // namespace fenko::cookie
+}  // namespace fenko::misc_utils::cookie

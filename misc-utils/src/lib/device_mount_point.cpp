@@ -3,7 +3,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko {
+namespace fenko::misc_utils {
 
 std::string mountpoint_in_table(std::string_view table, std::string_view device) {
   for (std::string_view line : lines_of(table)) {
@@ -19,4 +19,4 @@ std::string find_mountpoint(std::string_view device, const std::string& table_pa
   return mountpoint_in_table(*table, device);
 }
 
-}  // namespace fenko
+}  // namespace fenko::misc_utils

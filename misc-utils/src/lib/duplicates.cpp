@@ -13,7 +13,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko {
+namespace fenko::misc_utils {
 namespace {
 
 // Below a starting point: no symbolic link in any component, nothing above it.
@@ -243,4 +243,4 @@ Result<bool> replace_with_link(const IdenticalPair& pair, const FoundFile& dupli
   return true;
 }
 
-}  // namespace fenko
+}  // namespace fenko::misc_utils

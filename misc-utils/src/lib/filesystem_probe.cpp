@@ -6,7 +6,7 @@
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
 
-namespace fenko::blkid {
+namespace fenko::misc_utils::blkid {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string result_line(std::string_view path, const std::vector<Attribute>& att
   return line;
 }
 
-}  // namespace fenko::blkid
+}  // namespace fenko::misc_utils::blkid

@@ -4,7 +4,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::getopt {
+namespace fenko::misc_utils::getopt {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::string normalise(const ParsedGetopt& parsed) {
   return line;
 }
 
-}  // namespace fenko::getopt
+}  // namespace fenko::misc_utils::getopt

@@ -1,6 +1,6 @@
 #include "misc-utils/replacement.hpp"
 
-namespace fenko {
+namespace fenko::misc_utils {
 namespace {
 
 bool is_name_char(char c) {
@@ -64,4 +64,4 @@ std::string expand_replacement(std::string_view replacement,
   return out;
 }
 
-}  // namespace fenko
+}  // namespace fenko::misc_utils

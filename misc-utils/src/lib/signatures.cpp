@@ -1,6 +1,6 @@
 #include "misc-utils/signatures.hpp"
 
-namespace fenko::signatures {
+namespace fenko::misc_utils::signatures {
 
 std::vector<const Signature*> find_signatures(std::string_view head) {
   std::vector<const Signature*> found;
@@ -11,4 +11,4 @@ std::vector<const Signature*> find_signatures(std::string_view head) {
   return found;
 }
 
-}  // namespace fenko::signatures
+}  // namespace fenko::misc_utils::signatures

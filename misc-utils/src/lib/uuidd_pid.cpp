@@ -4,7 +4,7 @@
 
 #include "fenko/text.hpp"
 
-namespace fenko::uuidd {
+namespace fenko::misc_utils::uuidd {
 
 std::string pid_file_text(std::int32_t pid) {
   return fmt::format("{}\n", pid);
@@ -16,4 +16,4 @@ std::optional<std::int32_t> parse_pid_file(std::string_view text) {
   return pid;
 }
 
-}  // namespace fenko::uuidd
+}  // namespace fenko::misc_utils::uuidd

@@ -38,6 +38,10 @@ Result<CalendarTime> utc_time(std::int64_t seconds);
 // character after it stand as they are; a "%" at the end stands as it is.
 std::string format_time(const CalendarTime& time, std::string_view pattern);
 
+// The English name of a month: "January" to "December" for 1 to 12, "?" for
+// any other number.
+std::string_view month_name(int month);
+
 // local_time and format_time in one step.
 Result<std::string> format_local_time(std::int64_t seconds, std::string_view pattern);
 

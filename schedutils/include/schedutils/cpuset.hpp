@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace schedutils {
+namespace fenko::schedutils {
 
 // The mask a text names. Every leading "0x" is removed (repeatedly, lower-case
 // "x" only); the rest must be hexadecimal digits of either case after at most
@@ -20,7 +20,7 @@ std::uint64_t parse_mask(std::string_view text);
 // start or end that is no unsigned decimal number counts as 0, nothing when
 // a > b); a single number below 64 adds that CPU; anything else is dropped.
 // Expects valid UTF-8 (as every command-line word is).
-std::uint64_t parse_cpu_list(std::string_view text);
+std::uint64_t parse_affinity_list(std::string_view text);
 
 // The CPUs of the mask in ascending order: runs of two or more as
 // "first-last", others as the number, joined by ","; empty for no CPU.
@@ -34,4 +34,4 @@ std::string mask_to_hex(std::uint64_t mask);
 cpu_set_t to_cpu_set(std::uint64_t mask);
 std::uint64_t to_mask(const cpu_set_t& set);
 
-}  // namespace schedutils
+}  // namespace fenko::schedutils

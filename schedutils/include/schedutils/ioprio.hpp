@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace schedutils {
+namespace fenko::schedutils {
 
 // (CLASS << 13) | DATA in unsigned 32-bit arithmetic, class 2 and data 4 when
 // not given; no range checks, so a large or negative value wraps into the
@@ -24,4 +24,4 @@ inline std::uint32_t ioprio_data(std::uint32_t value) {
   return value & 0x1fff;
 }
 
-}  // namespace schedutils
+}  // namespace fenko::schedutils

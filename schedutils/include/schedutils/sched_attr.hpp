@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace schedutils {
+namespace fenko::schedutils {
 
 // 56 bytes in the machine's byte order.
 struct sched_attr {
@@ -53,4 +53,4 @@ std::optional<std::uint32_t> clamp_out_of_range(const ClampRequest& request);
 // field and flag bit stays as read; size is set to 56.
 sched_attr apply_clamps(sched_attr attr, const ClampRequest& request);
 
-}  // namespace schedutils
+}  // namespace fenko::schedutils

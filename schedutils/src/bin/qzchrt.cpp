@@ -106,16 +106,16 @@ int main(int argc, char** argv) {
   const int policy = chosen_policy(a);
 
   if (a.pid) {
-    if (a.args.empty()) {
+    if (a.args.empty())
       show_policy(*a.pid);
-    } else if (auto set = set_policy(*a.pid, policy, priority_of(a.args[0])); !set) {
-      fenko::fail("failed to set pid {}'s policy: {}", *a.pid, set.error());
-    }
+    else
+      fenko::or_fail(set_policy(*a.pid, policy, priority_of(a.args[0])), "failed to set pid {}'s policy",
+                     *a.pid);
     fenko::exit(0);
   }
 
   if (a.args.empty()) fenko::exit(0);
-  if (auto set = set_policy(0, policy, priority_of(a.args[0])); !set) fenko::fail("{}", set.error());
+  fenko::or_fail(set_policy(0, policy, priority_of(a.args[0])));
   if (a.args.size() == 1) fenko::exit(0);
   const fenko::Error error = fenko::exec_command(std::span(a.args).subspan(1));
   fenko::fail("{}", error);

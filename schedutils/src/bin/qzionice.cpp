@@ -37,10 +37,6 @@ fenko::Result<void> ioprio_set(pid_t target, std::uint32_t value) {
   return {};
 }
 
-fenko::Error exec_command(const std::vector<std::string>& command) {
-  return fenko::exec_command(command);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,18 +55,18 @@ int main(int argc, char** argv) {
   const pid_t target = a.pid.value_or(0);
   if (!a.io_class && !a.classdata && a.command.empty()) {
     const std::uint32_t value = fenko::or_fail(ioprio_get(target), "ioprio_get");
-    fenko::out("{}: prio {}\n", schedutils::ioprio_class_name(schedutils::ioprio_class(value)),
-               schedutils::ioprio_data(value));
+    fenko::out("{}: prio {}\n", fenko::schedutils::ioprio_class_name(fenko::schedutils::ioprio_class(value)),
+               fenko::schedutils::ioprio_data(value));
     fenko::exit(0);
   }
 
-  const std::uint32_t value = schedutils::ioprio_value(a.io_class, a.classdata);
+  const std::uint32_t value = fenko::schedutils::ioprio_value(a.io_class, a.classdata);
   if (a.command.empty()) {
     fenko::or_fail(ioprio_set(target, value), "ioprio_set");
     fenko::exit(0);
   }
   // With a command, the program's own priority is set, whatever "-p" names.
   fenko::or_fail(ioprio_set(0, value), "ioprio_set");
-  const fenko::Error error = exec_command(a.command);
+  const fenko::Error error = fenko::exec_command(a.command);
   fenko::fail("{}: {}", a.command[0], error);
 }

@@ -27,11 +27,11 @@ fenko::Result<std::uint64_t> get_affinity(pid_t pid) {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(pid, sizeof set, &set) < 0) return fenko::os_error();
-  return schedutils::to_mask(set);
+  return fenko::schedutils::to_mask(set);
 }
 
 fenko::Result<void> set_affinity_of(pid_t pid, std::uint64_t mask) {
-  const cpu_set_t set = schedutils::to_cpu_set(mask);
+  const cpu_set_t set = fenko::schedutils::to_cpu_set(mask);
   if (::sched_setaffinity(pid, sizeof set, &set) < 0) return fenko::os_error();
   return {};
 }
@@ -41,14 +41,14 @@ fenko::Result<void> set_affinity(std::uint64_t mask) {
 }
 
 std::uint64_t read_cpu_set(std::string_view word, bool list) {
-  return list ? schedutils::parse_cpu_list(word) : schedutils::parse_mask(word);
+  return list ? fenko::schedutils::parse_affinity_list(word) : fenko::schedutils::parse_mask(word);
 }
 
 void print_cpu_set(pid_t pid, std::string_view which, std::uint64_t mask, bool list) {
   if (list)
-    fenko::out("pid {}'s {} affinity list: {}\n", pid, which, schedutils::mask_to_cpu_list(mask));
+    fenko::out("pid {}'s {} affinity list: {}\n", pid, which, fenko::schedutils::mask_to_cpu_list(mask));
   else
-    fenko::out("pid {}'s {} affinity mask: {}\n", pid, which, schedutils::mask_to_hex(mask));
+    fenko::out("pid {}'s {} affinity mask: {}\n", pid, which, fenko::schedutils::mask_to_hex(mask));
 }
 
 void print_affinity(pid_t pid, std::uint64_t mask, bool list) {
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   if (!a.pid) {
     if (a.args.size() < 2) fenko::fail("mask and command required");
-    if (auto set = set_affinity(read_cpu_set(a.args[0], a.cpu_list)); !set) fenko::fail("{}", set.error());
+    fenko::or_fail(set_affinity(read_cpu_set(a.args[0], a.cpu_list)));
     const fenko::Error error = fenko::exec_command(std::span(a.args).subspan(1));
     fenko::fail("{}", error);
   }
@@ -85,16 +85,14 @@ int main(int argc, char** argv) {
   if (a.args.empty()) fenko::fail("PID required with -p");
   if (a.args.size() == 1) {
     const pid_t pid = pid_of(a.args[0]);
-    const auto mask = get_affinity(pid);
-    if (!mask) fenko::fail("{}", mask.error());
-    print_affinity(pid, *mask, a.cpu_list);
+    print_affinity(pid, fenko::or_fail(get_affinity(pid)), a.cpu_list);
     fenko::exit(0);
   }
 
   const pid_t pid = pid_of(a.args[1]);
   const std::uint64_t mask = read_cpu_set(a.args[0], a.cpu_list);
   if (const auto current = get_affinity(pid)) print_affinity(pid, *current, a.cpu_list);
-  if (auto set = set_affinity_of(pid, mask); !set) fenko::fail("{}", set.error());
+  fenko::or_fail(set_affinity_of(pid, mask));
   print_cpu_set(pid, "new", mask, a.cpu_list);
   fenko::exit(0);
 }

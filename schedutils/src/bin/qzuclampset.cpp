@@ -16,7 +16,7 @@
 
 namespace {
 
-using schedutils::sched_attr;
+using fenko::schedutils::sched_attr;
 
 struct Args {
   std::optional<std::uint32_t> min;
@@ -29,14 +29,14 @@ struct Args {
 // The C library has no wrapper for these two calls.
 fenko::Result<sched_attr> get_attr(pid_t target) {
   sched_attr attr{};
-  attr.size = schedutils::kSchedAttrSize;
-  if (::syscall(SYS_sched_getattr, target, &attr, schedutils::kSchedAttrSize, 0) < 0)
+  attr.size = fenko::schedutils::kSchedAttrSize;
+  if (::syscall(SYS_sched_getattr, target, &attr, fenko::schedutils::kSchedAttrSize, 0) < 0)
     return fenko::os_error();
   return attr;
 }
 
 fenko::Result<void> set_attr(pid_t target, sched_attr attr) {
-  attr.size = schedutils::kSchedAttrSize;
+  attr.size = fenko::schedutils::kSchedAttrSize;
   if (::syscall(SYS_sched_setattr, target, &attr, 0) < 0) return fenko::os_error();
   return {};
 }
@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
       .operands(a.command, {.id = "command", .help = "Command to run with given uclamp values"})
       .parse(argc, argv);
 
-  const schedutils::ClampRequest request{.min = a.min, .max = a.max, .reset = a.reset};
-  if (const auto bad = schedutils::clamp_out_of_range(request))
-    fenko::fail("value {} out of range 0-{}", *bad, schedutils::kUtilLimit);
+  const fenko::schedutils::ClampRequest request{.min = a.min, .max = a.max, .reset = a.reset};
+  if (const auto bad = fenko::schedutils::clamp_out_of_range(request))
+    fenko::fail("value {} out of range 0-{}", *bad, fenko::schedutils::kUtilLimit);
 
   const pid_t target = a.pid.value_or(0);
   const sched_attr attr = fenko::or_fail(get_attr(target), "sched_getattr");
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     fenko::exit(0);
   }
 
-  fenko::or_fail(set_attr(target, schedutils::apply_clamps(attr, request)), "sched_setattr");
+  fenko::or_fail(set_attr(target, fenko::schedutils::apply_clamps(attr, request)), "sched_setattr");
   if (a.command.empty()) fenko::exit(0);
   const fenko::Error error = fenko::exec_command(a.command);
   fenko::fail("{}", error);

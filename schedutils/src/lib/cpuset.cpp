@@ -7,19 +7,12 @@
 
 #include "fenko/text.hpp"
 
-namespace schedutils {
+namespace fenko::schedutils {
 
 namespace {
 
 constexpr std::uint64_t kBadMask = 0xff;
 constexpr std::uint64_t kLastCpu = 63;
-
-std::optional<unsigned> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // CPUs first to last (last <= 63) as mask bits, without shifting by 64.
 std::uint64_t cpu_range(std::uint64_t first, std::uint64_t last) {
@@ -36,14 +29,14 @@ std::uint64_t parse_mask(std::string_view text) {
   if (text.empty()) return kBadMask;
   std::uint64_t value = 0;
   for (char c : text) {
-    const auto digit = hex_digit(c);
+    const auto digit = hex_digit_value(c);
     if (!digit || value >> 60 != 0) return kBadMask;
     value = value << 4 | *digit;
   }
   return value;
 }
 
-std::uint64_t parse_cpu_list(std::string_view text) {
+std::uint64_t parse_affinity_list(std::string_view text) {
   std::uint64_t mask = 0;
   while (true) {
     const auto comma = text.find(',');
@@ -98,4 +91,4 @@ std::uint64_t to_mask(const cpu_set_t& set) {
   return mask;
 }
 
-}  // namespace schedutils
+}  // namespace fenko::schedutils

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace schedutils {
+namespace fenko::schedutils {
 
 std::uint32_t ioprio_value(std::optional<std::int32_t> io_class, std::optional<std::int32_t> data) {
   const auto class_bits = static_cast<std::uint32_t>(io_class.value_or(2));
@@ -15,4 +15,4 @@ std::string_view ioprio_class_name(std::uint32_t io_class) {
   return io_class < kNames.size() ? kNames[io_class] : "unknown";
 }
 
-}  // namespace schedutils
+}  // namespace fenko::schedutils

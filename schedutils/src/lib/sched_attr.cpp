@@ -1,6 +1,6 @@
 #include "schedutils/sched_attr.hpp"
 
-namespace schedutils {
+namespace fenko::schedutils {
 
 std::optional<std::uint32_t> clamp_out_of_range(const ClampRequest& request) {
   for (const auto& value : {request.min, request.max})
@@ -27,4 +27,4 @@ sched_attr apply_clamps(sched_attr attr, const ClampRequest& request) {
   return attr;
 }
 
-}  // namespace schedutils
+}  // namespace fenko::schedutils
