@@ -70,7 +70,8 @@ bench: build
 format: deps
 	$(FORMAT_FILES) | xargs -0 clang-format-19 -i
 
-format-check: deps
+# The formatter, then the patterns the house keeps out.
+format-check: deps house-check
 	$(FORMAT_FILES) | xargs -0 clang-format-19 --dry-run -Werror
 
 # The patterns the house keeps out (tools/house_check.sh), and the check's own test.
