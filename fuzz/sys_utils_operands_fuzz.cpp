@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "check.hpp"
-#include "sys-utils/mount_point.hpp"
+#include "sys-utils/mountpoint_parent.hpp"
 #include "sys-utils/rtc_wake.hpp"
 #include "sys-utils/watchdog.hpp"
 

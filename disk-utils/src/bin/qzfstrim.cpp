@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk-utils/mount_points.hpp"
+#include "disk-utils/trim_mount_points.hpp"
 #include "fenko/cli.hpp"
 #include "fenko/error.hpp"
 #include "fenko/files.hpp"

@@ -8,7 +8,7 @@
 #include "fenko/cli.hpp"
 #include "fenko/files.hpp"
 #include "fenko/runtime.hpp"
-#include "sys-utils/mount_point.hpp"
+#include "sys-utils/mountpoint_parent.hpp"
 
 namespace {
 

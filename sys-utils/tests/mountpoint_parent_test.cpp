@@ -1,4 +1,4 @@
-#include "sys-utils/mount_point.hpp"
+#include "sys-utils/mountpoint_parent.hpp"
 
 #include <gtest/gtest.h>
 

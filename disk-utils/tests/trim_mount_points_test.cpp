@@ -1,5 +1,5 @@
 // The mount points fstrim walks.
-#include "disk-utils/mount_points.hpp"
+#include "disk-utils/trim_mount_points.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "disk-utils/mount_points.hpp"
+#include "disk-utils/trim_mount_points.hpp"
 
 #include "fenko/files.hpp"
 #include "fenko/text.hpp"
