@@ -74,13 +74,16 @@ TEST(Findfs, ValuesThatLeaveTheLinkDirectoryAreRefused) {
 }
 
 TEST(Findfs, HelpAndUsage) {
-  fenko::testing::expect_help("qzfindfs",
-                              "Find a filesystem by label or UUID\n\n"
-                              "Usage: qzfindfs <SPEC>\n\n"
-                              "Arguments:\n"
-                              "  <SPEC>  LABEL=<label> or UUID=<uuid>\n\n"
-                              "Options:\n"
-                              "  -h, --help  Print help\n");
+  fenko::testing::expect_cases("qzfindfs", {{"help",
+                                             {"--help"},
+                                             "Find a filesystem by label or UUID\n\n"
+                                             "Usage: qzfindfs <SPEC>\n\n"
+                                             "Arguments:\n"
+                                             "  <SPEC>  LABEL=<label> or UUID=<uuid>\n\n"
+                                             "Options:\n"
+                                             "  -h, --help  Print help\n",
+                                             "",
+                                             0}});
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"LABEL=a", "LABEL=b"}, {"-x"}, {"LABEL=\xFF"}}) {
     SCOPED_TRACE(args.empty() ? "no operand" : args[0]);
